@@ -1,0 +1,11 @@
+# The plug-in's own sources: compiled once into the shared code library that
+# every module and the tests link.
+set(VERDICTO_SOURCES
+    source/processor/LevelParameter.cpp
+    source/processor/LevelParameter.h
+    source/processor/VerdictoAudioProcessor.cpp
+    source/processor/VerdictoAudioProcessor.h
+)
+
+# Warnings are errors in our code only, not in JUCE's.
+set(VERDICTO_WARNINGS -Wall -Wextra -Werror)

@@ -1,0 +1,138 @@
+#include "VerdictoAudioProcessor.h"
+
+#include "LevelParameter.h"
+
+VerdictoAudioProcessor::VerdictoAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("Parameters"), createParameterLayout())
+{
+}
+
+VerdictoAudioProcessor::~VerdictoAudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout VerdictoAudioProcessor::createParameterLayout()
+{
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> params;
+
+    params.push_back (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { "level", 1 },
+        "Level",
+        juce::NormalisableRange<float> (-100.0f, 6.0f, levelFrom0To1, levelTo0To1),
+        0.0f,
+        juce::AudioParameterFloatAttributes().withLabel ("dB")));
+
+    return { params.begin(), params.end() };
+}
+
+const juce::String VerdictoAudioProcessor::getName() const
+{
+    return "Verdicto";
+}
+
+void VerdictoAudioProcessor::prepareToPlay (double, int samplesPerBlock)
+{
+    padMixBuffer.setSize (2, samplesPerBlock);
+}
+
+void VerdictoAudioProcessor::releaseResources()
+{
+    // Buffers keep their memory until the next prepareToPlay.
+}
+
+void VerdictoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    if (auto* hostPlayHead = getPlayHead())
+        if (const auto position = hostPlayHead->getPosition())
+            if (const auto bpm = position->getBpm())
+                hostBpm.store ((float) *bpm);
+
+    hostSampleRate.store ((float) getSampleRate());
+
+    auto rmsSum = 0.0f;
+    auto peak = 0.0f;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        rmsSum += buffer.getRMSLevel (ch, 0, numSamples);
+        peak = juce::jmax (buffer.getMagnitude (ch, 0, numSamples), peak);
+    }
+
+    // A block without channels measures as silence rather than 0/0.
+    inputRms.store (numChannels > 0 ? rmsSum / (float) numChannels : 0.0f);
+    inputPeak.store (peak);
+}
+
+double VerdictoAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VerdictoAudioProcessor::acceptsMidi() const { return false; }
+bool VerdictoAudioProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* VerdictoAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool VerdictoAudioProcessor::hasEditor() const { return true; }
+
+int VerdictoAudioProcessor::getNumPrograms() { return 1; }
+int VerdictoAudioProcessor::getCurrentProgram() { return 0; }
+void VerdictoAudioProcessor::setCurrentProgram (int) {}
+const juce::String VerdictoAudioProcessor::getProgramName (int) { return {}; }
+void VerdictoAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void VerdictoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VerdictoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    auto newState = juce::ValueTree::fromXml (*xml);
+
+    // JUCE resets a parameter that the incoming tree does not mention to its
+    // default. A saved state that leaves a parameter out should leave it
+    // where it is, so give such parameters a child holding their current value.
+    for (auto* p : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            const auto& id = ranged->paramID;
+
+            if (! newState.getChildWithProperty ("id", id).isValid())
+            {
+                const auto current = (double) parameters.getRawParameterValue (id)->load();
+                newState.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", current } }), nullptr);
+            }
+        }
+    }
+
+    parameters.replaceState (newState);
+}
+
+bool VerdictoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())
+        return false;
+
+    const auto input = layouts.getMainInputChannelSet();
+    return input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::disabled();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VerdictoAudioProcessor();
+}

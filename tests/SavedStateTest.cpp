@@ -1,0 +1,187 @@
+#include "processor/VerdictoAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr const char* defaultText =
+    R"(<?xml version="1.0" encoding="UTF-8"?> <Parameters><PARAM id="level" value="0.0"/></Parameters>)";
+
+// A state block as the processor writes it: magic, length, text, zero byte.
+juce::MemoryBlock makeBlock (const juce::String& text, juce::uint32 magic = 0x21324356u, juce::int64 lengthOverride = -1)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) magic);
+    out.writeInt (lengthOverride >= 0 ? (int) lengthOverride : (int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::String stateText (const juce::String& rootAndChildren)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?> )" + rootAndChildren;
+}
+
+// Counts the notifications the host would receive for "level".
+struct HostListener : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    int changes = 0;
+};
+
+class SavedStateTest : public ::testing::Test
+{
+protected:
+    SavedStateTest() { processor.addListener (&host); }
+    ~SavedStateTest() override { processor.removeListener (&host); }
+
+    float levelDb() { return processor.parameters.getRawParameterValue ("level")->load(); }
+
+    void setLevelDb (float db)
+    {
+        auto* param = processor.parameters.getParameter ("level");
+        param->setValueNotifyingHost (param->convertTo0to1 (db));
+        host.changes = 0;
+    }
+
+    void load (const juce::MemoryBlock& block) { processor.setStateInformation (block.getData(), (int) block.getSize()); }
+
+    juce::MemoryBlock save()
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    static juce::String textOf (const juce::MemoryBlock& block)
+    {
+        return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+    }
+
+    VerdictoAudioProcessor processor;
+    HostListener host;
+};
+} // namespace
+
+TEST_F (SavedStateTest, NewInstanceSavesThe104ByteBlock)
+{
+    juce::MemoryBlock block;
+    block.setSize (4096, true); // whatever the host's block held before is replaced
+    processor.getStateInformation (block);
+
+    EXPECT_EQ (block.getSize(), 104u);
+    EXPECT_EQ (block, makeBlock (defaultText));
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (block.getData(), 4)), 95u);
+    EXPECT_EQ (std::memcmp (block.getData(), "VC2!", 4), 0);
+
+    // Loading it into another instance changes nothing and tells the host nothing.
+    load (block);
+    EXPECT_EQ (levelDb(), 0.0f);
+    EXPECT_EQ (host.changes, 0);
+}
+
+TEST_F (SavedStateTest, RestoresASavedLevelAndTellsTheHost)
+{
+    setLevelDb (-50.0f);
+    const auto saved = save();
+    EXPECT_NE (textOf (saved).indexOf (R"(value="-50.0")"), -1) << textOf (saved);
+
+    setLevelDb (3.0f);
+    load (saved);
+
+    EXPECT_EQ (levelDb(), -50.0f);
+    EXPECT_GE (host.changes, 1);
+}
+
+TEST_F (SavedStateTest, ValuesAreWrittenAsPlainDecibels)
+{
+    setLevelDb (-3.5f);
+    EXPECT_NE (textOf (save()).indexOf (R"(value="-3.5")"), -1);
+    // Other values carry every digit of the float, widened to double.
+    setLevelDb (-12.3f);
+    const auto stored = levelDb();
+    EXPECT_NEAR (stored, -12.3f, 1.0e-5f);
+    EXPECT_NE (textOf (save()).indexOf ("value=\"" + juce::var ((double) stored).toString() + "\""), -1) << textOf (save());
+    EXPECT_EQ (juce::var ((double) -12.3f).toString(), "-12.30000019073486");
+    setLevelDb (6.0f);
+    EXPECT_NE (textOf (save()).indexOf (R"(value="6.0")"), -1);
+}
+
+TEST_F (SavedStateTest, RejectsBadBlocksWithoutAnyChange)
+{
+    const auto good = makeBlock (stateText (R"(<Parameters><PARAM id="level" value="3.0"/></Parameters>)"));
+    auto cut = good;
+    cut.setSize (good.getSize() - 20); // a document cut short does not parse
+
+    const struct { const char* what; juce::MemoryBlock block; } cases[] = {
+        { "empty", {} },
+        { "8 bytes", juce::MemoryBlock (good.getData(), 8) },
+        { "wrong magic", makeBlock (stateText (R"(<Parameters><PARAM id="level" value="3.0"/></Parameters>)"), 0x21324357u) },
+        { "zero length", makeBlock (stateText (R"(<Parameters><PARAM id="level" value="3.0"/></Parameters>)"), 0x21324356u, 0) },
+        { "negative length", makeBlock (stateText (R"(<Parameters><PARAM id="level" value="3.0"/></Parameters>)"), 0x21324356u, 0x80000010ll) },
+        { "cut document", cut },
+        { "not XML", makeBlock ("this is not a state") },
+        { "other root", makeBlock (stateText (R"(<Params><PARAM id="level" value="3.0"/></Params>)")) },
+        { "garbage", juce::MemoryBlock ("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c", 12) },
+    };
+
+    for (const auto& c : cases)
+    {
+        setLevelDb (-20.0f);
+        load (c.block);
+        EXPECT_EQ (levelDb(), -20.0f) << c.what;
+        EXPECT_EQ (host.changes, 0) << c.what;
+    }
+
+    processor.setStateInformation (nullptr, 0);
+    EXPECT_EQ (levelDb(), -20.0f);
+}
+
+TEST_F (SavedStateTest, TextLengthBeyondTheDataReadsWhatIsThere)
+{
+    load (makeBlock (stateText (R"(<Parameters><PARAM id="level" value="-7.0"/></Parameters>)"), 0x21324356u, 100000));
+    EXPECT_EQ (levelDb(), -7.0f);
+}
+
+TEST_F (SavedStateTest, RootTagIsMatchedWithoutRegardToCase)
+{
+    load (makeBlock (stateText (R"(<parameters><PARAM id="level" value="-9.0"/></parameters>)")));
+    EXPECT_EQ (levelDb(), -9.0f);
+    EXPECT_TRUE (textOf (save()).startsWith (stateText ("<parameters>")));
+}
+
+TEST_F (SavedStateTest, ChildValuesAreLimitedOrDefaulted)
+{
+    const struct { const char* child; float expectedDb; } cases[] = {
+        { R"(<PARAM id="level" value="50"/>)", 6.0f },
+        { R"(<PARAM id="level" value="-1000"/>)", -100.0f },
+        { R"(<PARAM id="level"/>)", 0.0f },
+        { R"(<PARAM id="level" value="-42.25"/>)", -42.25f },
+    };
+
+    for (const auto& c : cases)
+    {
+        setLevelDb (-20.0f);
+        load (makeBlock (stateText (juce::String ("<Parameters>") + c.child + "</Parameters>")));
+        EXPECT_EQ (levelDb(), c.expectedDb) << c.child;
+    }
+}
+
+TEST_F (SavedStateTest, AParameterTheBlockLeavesOutKeepsItsValue)
+{
+    for (const auto* text : { "<Parameters/>", R"(<Parameters><OTHER id="tempo" value="1"/></Parameters>)" })
+    {
+        setLevelDb (-50.0f);
+        load (makeBlock (stateText (text)));
+        EXPECT_EQ (levelDb(), -50.0f) << text;
+        EXPECT_EQ (host.changes, 0) << text;
+
+        // The tree gains a child for it, written by the next save.
+        EXPECT_NE (textOf (save()).indexOf (R"(<PARAM id="level" value="-50.0"/>)"), -1) << text;
+    }
+
+    // Unknown elements stay in the tree and come back with the next save.
+    EXPECT_NE (textOf (save()).indexOf (R"(<OTHER id="tempo" value="1"/>)"), -1);
+}

@@ -1,0 +1,196 @@
+// Loads the built Verdicto.vst3 through JUCE's VST3 hosting and checks what a
+// host sees: identity, buses, audio, the "level" parameter and saved state.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace
+{
+juce::File bundle()
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("VERDICTO_VST3", {});
+    return juce::File (fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (VERDICTO_VST3_BUNDLE));
+}
+
+class Vst3Host : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (bundle().isDirectory()) << bundle().getFullPathName();
+        format.findAllTypesForFile (types, bundle().getFullPathName());
+        ASSERT_EQ (types.size(), 1);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> create (double rate = 44100.0, int block = 512)
+    {
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*types[0], rate, block, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    static juce::AudioProcessorParameter* levelOf (juce::AudioPluginInstance& instance)
+    {
+        for (auto* p : instance.getParameters())
+            if (p->getName (100) == "Level")
+                return p;
+
+        return nullptr;
+    }
+
+    // Lets the plug-in finish what it posted to the message thread before it goes.
+    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+};
+
+bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+
+    return true;
+}
+} // namespace
+
+TEST_F (Vst3Host, DescriptionNamesThePlugin)
+{
+    const auto& d = *types[0];
+    EXPECT_EQ (d.name, "Verdicto");
+    EXPECT_EQ (d.manufacturerName, "Zembo");
+    EXPECT_EQ (d.version, "1.0.0");
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_TRUE (d.category.contains ("Fx"));
+}
+
+TEST_F (Vst3Host, ClassIdsComeFromTheManufacturerAndPluginCodes)
+{
+    const auto info = bundle().getChildFile ("Contents/Resources/moduleinfo.json").loadFileAsString().toStdString();
+    ASSERT_FALSE (info.empty());
+
+    std::vector<std::pair<std::string, std::string>> classes;
+    const std::regex entry (R"re("CID"\s*:\s*"([0-9A-F]{32})"\s*,\s*"Category"\s*:\s*"([^"]*)")re");
+
+    for (std::sregex_iterator it (info.begin(), info.end(), entry), end; it != end; ++it)
+        classes.emplace_back ((*it)[1], (*it)[2]);
+
+    // "Zmbo" is 5A 6D 62 6F and "Vrdc" 56 72 64 63.
+    ASSERT_GE (classes.size(), 2u);
+    EXPECT_EQ (classes[0].first, "ABCDEF019182FAEB5A6D626F56726463");
+    EXPECT_EQ (classes[0].second, "Audio Module Class");
+    EXPECT_EQ (classes[1].first, "ABCDEF011234ABCD5A6D626F56726463");
+    EXPECT_EQ (classes[1].second, "Component Controller Class");
+}
+
+TEST_F (Vst3Host, AcceptsStereoOrNoInputAndRefusesMono)
+{
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+
+    EXPECT_EQ (instance->getName(), "Verdicto");
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
+    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_TRUE (instance->hasEditor());
+    EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
+
+    using Set = juce::AudioChannelSet;
+    const struct { Set in, out; bool accepted; } cases[] = {
+        { Set::stereo(), Set::stereo(), true },
+        { Set::disabled(), Set::stereo(), true },
+        { Set::mono(), Set::mono(), false },
+        { Set::mono(), Set::stereo(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST_F (Vst3Host, PassesAudioThroughBitForBit)
+{
+    for (const auto& [rate, block] : { std::pair { 44100.0, 512 }, std::pair { 48000.0, 64 }, std::pair { 96000.0, 1024 } })
+    {
+        auto instance = create (rate, block);
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (rate, block);
+
+        juce::Random random (7);
+        juce::MidiBuffer midi;
+
+        for (int n = 0; n < 8; ++n)
+        {
+            juce::AudioBuffer<float> buffer (2, block);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
+
+            const auto input = buffer;
+            instance->processBlock (buffer, midi);
+            EXPECT_TRUE (bitIdentical (buffer, input)) << rate << " Hz, " << block << " samples, block " << n;
+        }
+
+        instance->releaseResources();
+    }
+}
+
+TEST_F (Vst3Host, ExposesTheLevelParameter)
+{
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    auto* level = levelOf (*instance);
+    ASSERT_NE (level, nullptr);
+
+    EXPECT_EQ (level->getLabel(), "dB");
+    EXPECT_FLOAT_EQ (level->getDefaultValue(), 0.5f);
+    EXPECT_FLOAT_EQ (level->getValue(), 0.5f);
+    EXPECT_TRUE (level->isAutomatable());
+    EXPECT_EQ (level->getText (0.485f, 1024), "-3.0000000");
+    EXPECT_EQ (level->getText (0.25f, 1024), "-50.0000000");
+    EXPECT_NEAR (level->getValueForText ("-3"), 0.485f, 1.0e-6f);
+    EXPECT_NEAR (level->getValueForText ("20"), 1.0f, 1.0e-6f);
+}
+
+TEST_F (Vst3Host, SavesAndRestoresStateThroughTheHost)
+{
+    juce::MemoryBlock saved;
+    {
+        auto first = create();
+        ASSERT_NE (first, nullptr);
+        auto* level = levelOf (*first);
+        ASSERT_NE (level, nullptr);
+        level->setValueNotifyingHost (0.25f); // -50 dB
+        first->getStateInformation (saved);
+        settle();
+    }
+    ASSERT_GT (saved.getSize(), 0u);
+
+    auto second = create();
+    ASSERT_NE (second, nullptr);
+    auto* level = levelOf (*second);
+    ASSERT_NE (level, nullptr);
+    EXPECT_FLOAT_EQ (level->getValue(), 0.5f);
+
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    settle();
+    EXPECT_FLOAT_EQ (level->getValue(), 0.25f);
+    EXPECT_EQ (level->getText (level->getValue(), 1024), "-50.0000000");
+
+    // Garbage from the host leaves the instance as it was.
+    const char garbage[] = "definitely not a state";
+    second->setStateInformation (garbage, (int) sizeof (garbage));
+    settle();
+    EXPECT_FLOAT_EQ (level->getValue(), 0.25f);
+}
