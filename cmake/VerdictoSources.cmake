@@ -1,6 +1,9 @@
 # The plug-in's own sources: compiled once into the shared code library that
 # every module and the tests link.
 set(VERDICTO_SOURCES
+    source/analysis/TalentChecker.cpp
+    source/analysis/TalentChecker.h
+    source/analysis/VerdictPhrases.cpp
     source/processor/LevelParameter.cpp
     source/processor/LevelParameter.h
     source/processor/VerdictoAudioProcessor.cpp
