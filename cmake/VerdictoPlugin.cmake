@@ -36,6 +36,7 @@ target_link_libraries(Verdicto
         juce::juce_gui_basics
         juce::juce_recommended_warning_flags
     PUBLIC
+        VerdictoAssets
         juce::juce_recommended_config_flags)
 
 # Whoever links the shared code (modules, tests) includes JUCE's module headers
