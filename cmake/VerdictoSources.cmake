@@ -6,6 +6,12 @@ set(VERDICTO_SOURCES
     source/analysis/VerdictPhrases.cpp
     source/processor/LevelParameter.cpp
     source/processor/LevelParameter.h
+    source/processor/SampleSource.cpp
+    source/processor/SampleSource.h
+    source/processor/SampleVoice.cpp
+    source/processor/SampleVoice.h
+    source/processor/SoundpadEngine.cpp
+    source/processor/SoundpadEngine.h
     source/processor/VerdictoAudioProcessor.cpp
     source/processor/VerdictoAudioProcessor.h
 )
