@@ -31,8 +31,9 @@ const juce::String VerdictoAudioProcessor::getName() const
     return "Verdicto";
 }
 
-void VerdictoAudioProcessor::prepareToPlay (double, int samplesPerBlock)
+void VerdictoAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    soundpad.prepare (sampleRate);
     padMixBuffer.setSize (2, samplesPerBlock);
 }
 
@@ -45,6 +46,11 @@ void VerdictoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // +9 dB on top of "level"; shared by every instance, computed on the first block.
+    static const float padMakeupGain = juce::Decibels::decibelsToGain (9.0f);
+    // -10 dB: the nearest float to 10^(-1/2).
+    constexpr float bellGain = 0.31622776f;
+
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
@@ -55,6 +61,7 @@ void VerdictoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     hostSampleRate.store ((float) getSampleRate());
 
+    // The input is measured before anything is added to it.
     auto rmsSum = 0.0f;
     auto peak = 0.0f;
 
@@ -67,6 +74,39 @@ void VerdictoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // A block without channels measures as silence rather than 0/0.
     inputRms.store (numChannels > 0 ? rmsSum / (float) numChannels : 0.0f);
     inputPeak.store (peak);
+
+    // Reuses the prepared memory for any block that fits in it.
+    padMixBuffer.setSize (numChannels, numSamples, false, false, true);
+    padMixBuffer.clear();
+
+    for (auto& voice : soundpad.voices)
+        voice.mixInto (padMixBuffer, numSamples, 1.0f);
+
+    const auto levelDb = parameters.getRawParameterValue ("level")->load();
+    padMixBuffer.applyGain (juce::Decibels::decibelsToGain (levelDb) * padMakeupGain);
+
+    // Pads that fit full scale one by one can still add up beyond it.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = padMixBuffer.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = juce::jlimit (-1.0f, 1.0f, samples[i]);
+    }
+
+    auto padRmsSum = 0.0f;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        padRmsSum += padMixBuffer.getRMSLevel (ch, 0, numSamples);
+
+    padMixRms.store (numChannels > 0 ? padRmsSum / (float) numChannels : 0.0f);
+
+    // The dry signal is only ever added to, never scaled or clipped.
+    for (int ch = 0; ch < numChannels; ++ch)
+        buffer.addFrom (ch, 0, padMixBuffer, ch, 0, numSamples);
+
+    // The bell stays out of "level", the clip and the pad meter.
+    soundpad.bellVoice.mixInto (buffer, numSamples, bellGain);
 }
 
 double VerdictoAudioProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SoundpadEngine.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -43,10 +45,13 @@ public:
     std::atomic<float> hostSampleRate { 44100.0f };
 
     juce::AudioProcessorValueTreeState parameters;
+    SoundpadEngine soundpad;
 
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // The pads are mixed here before gain and clip; sized in prepareToPlay so
+    // that blocks up to the announced size need no memory on the audio thread.
     juce::AudioBuffer<float> padMixBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VerdictoAudioProcessor)
