@@ -119,30 +119,39 @@ TEST_F (Vst3Host, AcceptsStereoOrNoInputAndRefusesMono)
     }
 }
 
-TEST_F (Vst3Host, PassesAudioThroughBitForBit)
+TEST_F (Vst3Host, PassesAudioThroughBitForBitWhileNoPadIsTriggered)
 {
-    for (const auto& [rate, block] : { std::pair { 44100.0, 512 }, std::pair { 48000.0, 64 }, std::pair { 96000.0, 1024 } })
+    const std::pair<double, int> setups[] = { { 44100.0, 512 }, { 48000.0, 64 }, { 88200.0, 32 }, { 96000.0, 1024 }, { 192000.0, 256 } };
+
+    for (const auto& [rate, block] : setups)
     {
         auto instance = create (rate, block);
         ASSERT_NE (instance, nullptr);
         instance->prepareToPlay (rate, block);
 
+        // At the loudest "level" any stray pad signal would show all the more.
+        auto* level = levelOf (*instance);
+        ASSERT_NE (level, nullptr);
+        level->setValueNotifyingHost (1.0f);
+
         juce::Random random (7);
         juce::MidiBuffer midi;
 
-        for (int n = 0; n < 8; ++n)
+        // Hosts may send shorter blocks than they announced.
+        for (const auto size : { block, block, 1, block / 2, 17, block })
         {
-            juce::AudioBuffer<float> buffer (2, block);
+            juce::AudioBuffer<float> buffer (2, size);
             for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < block; ++i)
+                for (int i = 0; i < size; ++i)
                     buffer.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
 
             const auto input = buffer;
             instance->processBlock (buffer, midi);
-            EXPECT_TRUE (bitIdentical (buffer, input)) << rate << " Hz, " << block << " samples, block " << n;
+            EXPECT_TRUE (bitIdentical (buffer, input)) << rate << " Hz, " << size << " of " << block << " samples";
         }
 
         instance->releaseResources();
+        settle();
     }
 }
 

@@ -1,0 +1,219 @@
+// The audio callback's real-time promise, checked from inside the process:
+// after prepareToPlay, a block of up to the prepared size obtains no memory
+// and takes no lock. This binary replaces the C allocator and the pthread
+// lock entry points with counting versions, so it runs apart from the other
+// tests.
+#include "processor/VerdictoAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+void* __libc_memalign (size_t, size_t);
+void* __libc_valloc (size_t);
+void* __libc_pvalloc (size_t);
+}
+
+namespace
+{
+// Only the thread that runs the test counts; JUCE's timer thread may allocate as it likes.
+thread_local bool counting = false;
+std::atomic<long> allocations { 0 };
+std::atomic<long> locks { 0 };
+
+void noteAllocation()
+{
+    if (counting)
+        ++allocations;
+}
+
+void noteLock()
+{
+    if (counting)
+        ++locks;
+}
+
+template <typename Function>
+Function real (const char* name)
+{
+    return reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+}
+
+struct Counted
+{
+    Counted() : before (allocations.load()), locksBefore (locks.load()) { counting = true; }
+    ~Counted() { counting = false; }
+
+    long allocationsSince() const { return allocations.load() - before; }
+    long locksSince() const { return locks.load() - locksBefore; }
+
+    long before, locksBefore;
+};
+} // namespace
+
+// operator new in libstdc++ and JUCE's HeapBlock both end up here.
+extern "C"
+{
+void* malloc (size_t n) { noteAllocation(); return __libc_malloc (n); }
+void* calloc (size_t count, size_t n) { noteAllocation(); return __libc_calloc (count, n); }
+void* realloc (void* p, size_t n) { noteAllocation(); return __libc_realloc (p, n); }
+void* memalign (size_t alignment, size_t n) { noteAllocation(); return __libc_memalign (alignment, n); }
+void* aligned_alloc (size_t alignment, size_t n) { noteAllocation(); return __libc_memalign (alignment, n); }
+void* valloc (size_t n) { noteAllocation(); return __libc_valloc (n); }
+void* pvalloc (size_t n) { noteAllocation(); return __libc_pvalloc (n); }
+
+int posix_memalign (void** result, size_t alignment, size_t n)
+{
+    noteAllocation();
+
+    if (auto* p = __libc_memalign (alignment, n))
+    {
+        *result = p;
+        return 0;
+    }
+
+    return ENOMEM;
+}
+
+int pthread_mutex_lock (pthread_mutex_t* m)
+{
+    static const auto next = real<int (*) (pthread_mutex_t*)> ("pthread_mutex_lock");
+    noteLock();
+    return next (m);
+}
+
+int pthread_mutex_trylock (pthread_mutex_t* m)
+{
+    static const auto next = real<int (*) (pthread_mutex_t*)> ("pthread_mutex_trylock");
+    noteLock();
+    return next (m);
+}
+
+int pthread_rwlock_rdlock (pthread_rwlock_t* l)
+{
+    static const auto next = real<int (*) (pthread_rwlock_t*)> ("pthread_rwlock_rdlock");
+    noteLock();
+    return next (l);
+}
+
+int pthread_rwlock_wrlock (pthread_rwlock_t* l)
+{
+    static const auto next = real<int (*) (pthread_rwlock_t*)> ("pthread_rwlock_wrlock");
+    noteLock();
+    return next (l);
+}
+}
+
+TEST (Realtime, TheCountersSeeAllocationsAndLocks)
+{
+    long seenAllocations = 0, seenLocks = 0;
+    {
+        const Counted counted;
+        auto* numbers = new std::vector<float> (1000, 1.0f);
+        juce::AudioBuffer<float> buffer (2, 4096);
+        buffer.clear();
+        std::mutex mutex;
+        mutex.lock();
+        mutex.unlock();
+        juce::CriticalSection section;
+        const juce::ScopedLock sl (section);
+        seenAllocations = counted.allocationsSince();
+        seenLocks = counted.locksSince();
+        delete numbers;
+    }
+
+    EXPECT_GE (seenAllocations, 3);
+    EXPECT_GE (seenLocks, 2);
+}
+
+TEST (Realtime, BlocksUpToThePreparedSizeObtainNoMemoryAndTakeNoLock)
+{
+    constexpr int prepared = 512;
+    VerdictoAudioProcessor processor; // the embedded samples, decoded
+    processor.setPlayConfigDetails (2, 2, 44100.0, prepared);
+    processor.prepareToPlay (44100.0, prepared);
+    processor.parameters.getParameter ("level")->setValueNotifyingHost (1.0f); // +6 dB: the clip is busy too
+
+    juce::AudioBuffer<float> block (2, prepared);
+    juce::MidiBuffer midi;
+    juce::Random random (11);
+    const int sizes[] = { prepared, 256, 1, prepared - 1, 0, 64, 480 };
+
+    long allocationsInBlocks = 0, locksInBlocks = 0;
+    int blocksWithEverythingSounding = 0;
+
+    for (int n = 0; n < 6000; ++n)
+    {
+        // The editor's side of a pad press, outside the measured stretch.
+        if (n % 200 == 0)
+        {
+            for (int pad = 0; pad < SoundpadEngine::numPads; ++pad)
+                processor.soundpad.triggerPad (pad);
+
+            processor.soundpad.triggerBell();
+        }
+
+        const auto size = sizes[n % (int) std::size (sizes)];
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < size; ++i)
+                block.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+
+        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, size);
+        {
+            const Counted counted;
+            processor.processBlock (view, midi);
+            allocationsInBlocks += counted.allocationsSince();
+            locksInBlocks += counted.locksSince();
+        }
+
+        auto allSounding = processor.soundpad.bellVoice.playing.load();
+
+        for (int pad = 0; pad < SoundpadEngine::numPads; ++pad)
+            allSounding = allSounding && processor.soundpad.isPadPlaying (pad);
+
+        if (allSounding)
+            ++blocksWithEverythingSounding;
+    }
+
+    EXPECT_EQ (allocationsInBlocks, 0);
+    EXPECT_EQ (locksInBlocks, 0);
+    EXPECT_GT (blocksWithEverythingSounding, 1000);
+}
+
+TEST (Realtime, OnlyABlockLargerThanPreparedObtainsMemory)
+{
+    VerdictoAudioProcessor processor;
+    processor.setPlayConfigDetails (2, 2, 48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+
+    juce::AudioBuffer<float> large (2, 1024);
+    large.clear();
+    juce::MidiBuffer midi;
+
+    long first = 0, second = 0;
+    {
+        const Counted counted;
+        processor.processBlock (large, midi);
+        first = counted.allocationsSince();
+    }
+    {
+        const Counted counted;
+        processor.processBlock (large, midi);
+        second = counted.allocationsSince();
+    }
+
+    EXPECT_GT (first, 0);
+    EXPECT_EQ (second, 0);
+}
