@@ -331,6 +331,17 @@ TEST_F (SoundpadEngineTest, PrepareKeepsVoicesUnlessTheRateMovesMoreThanAHundred
     }
 }
 
+TEST_F (SoundpadEngineTest, ARateThatIsNotANumberPreparesNothing)
+{
+    engine.prepare (std::numeric_limits<double>::quiet_NaN());
+    EXPECT_FALSE (engine.voices[0].loaded);
+    EXPECT_EQ (engine.sampleRate, 44100.0);
+
+    engine.prepare (48000.0);
+    EXPECT_TRUE (engine.voices[0].loaded);
+    EXPECT_EQ (engine.voices[0].buffer.getNumSamples(), 1000);
+}
+
 TEST_F (SoundpadEngineTest, APendingTriggerSurvivesPrepare)
 {
     engine.sources[2].buffer = testsamples::make (2, 1000, [] (int, int i) { return (float) (i + 1); });

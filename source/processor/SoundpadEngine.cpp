@@ -113,8 +113,12 @@ juce::AudioBuffer<float> SoundpadEngine::resample (const juce::AudioBuffer<float
 
 void SoundpadEngine::prepare (double newSampleRate)
 {
-    // "Not greater than" so that a NaN rate also counts as unchanged.
     if (! (std::abs (newSampleRate - sampleRate) > 0.01) && voices[0].loaded)
+        return;
+
+    // Kept as the prepared rate, a NaN would make every later rate compare
+    // as unchanged and leave the voices as they are for good.
+    if (std::isnan (newSampleRate))
         return;
 
     sampleRate = newSampleRate;
