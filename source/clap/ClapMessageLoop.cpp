@@ -54,17 +54,27 @@ public:
 
     void onTimer (clap_id id)
     {
-        if (hostLoop.has_value() && id == timerId)
-            (*hostLoop)->processPendingEvents();
+        if (id == timerId)
+            dispatch();
     }
 
-    void onFd()
-    {
-        if (hostLoop.has_value())
-            (*hostLoop)->processPendingEvents();
-    }
+    void onFd() { dispatch(); }
 
 private:
+    void dispatch()
+    {
+        if (! hostLoop.has_value())
+            return;
+
+        (*hostLoop)->processPendingEvents();
+
+        // What the messages asked of the X server (a window shown or hidden)
+        // would otherwise wait in Xlib's buffer for the next incoming event.
+        if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
+            if (auto* display = windowSystem->getDisplay())
+                juce::X11Symbols::getInstance()->xFlush (display);
+    }
+
     // JUCE adds a descriptor when it connects to the display for the first
     // window. That happens on the message thread, the host's main thread here,
     // where the host accepts registrations.
