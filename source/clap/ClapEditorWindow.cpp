@@ -32,6 +32,26 @@ bool ClapEditorWindow::isResizable() const
     return editor->isResizable();
 }
 
+std::optional<std::pair<uint32_t, uint32_t>> ClapEditorWindow::getAspectRatio() const
+{
+    const auto* constrainer = editor->getConstrainer();
+    const auto ratio = constrainer != nullptr ? constrainer->getFixedAspectRatio() : 0.0;
+
+    if (ratio <= 0.0)
+        return {};
+
+    // The smallest whole-number pair that gives the ratio.
+    for (uint32_t height = 1; height <= 1000; ++height)
+    {
+        const auto width = std::round (ratio * height);
+
+        if (width >= 1.0 && std::abs (width / height - ratio) < 1.0e-6)
+            return std::pair { (uint32_t) width, height };
+    }
+
+    return std::pair { (uint32_t) std::round (ratio * 1000.0), 1000u };
+}
+
 juce::Rectangle<int> ClapEditorWindow::constrain (int width, int height) const
 {
     auto bounds = juce::Rectangle<int> (juce::roundToInt (width / scale), juce::roundToInt (height / scale));

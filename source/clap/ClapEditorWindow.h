@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 // The top-level component that the host embeds: it holds the processor's
 // editor at the host's scale and keeps itself the editor's size. Sizes here
@@ -19,6 +21,10 @@ public:
     void setScale (double newScale);
 
     bool isResizable() const;
+
+    // The editor's fixed aspect ratio as whole numbers (3:2 for 1.5), or
+    // nothing when its constrainer fixes none.
+    std::optional<std::pair<uint32_t, uint32_t>> getAspectRatio() const;
 
     // The nearest size to the proposed one that the editor's constrainer allows.
     juce::Rectangle<int> constrain (int width, int height) const;

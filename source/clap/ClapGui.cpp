@@ -2,24 +2,6 @@
 
 #include <cstring>
 
-namespace
-{
-// Width and height of the smallest whole-number ratio that gives the
-// constrainer's aspect ratio (1.5 gives 3:2).
-std::pair<uint32_t, uint32_t> wholeRatio (double ratio)
-{
-    for (uint32_t height = 1; height <= 1000; ++height)
-    {
-        const auto width = std::round (ratio * height);
-
-        if (width >= 1.0 && std::abs (width / height - ratio) < 1.0e-6)
-            return { (uint32_t) width, height };
-    }
-
-    return { (uint32_t) std::round (ratio * 1000.0), 1000 };
-}
-} // namespace
-
 ClapGui::ClapGui (juce::AudioProcessor& p, const ClapHost& h, const ClapMessageLoop& loop)
     : processor (p), host (h), messageLoop (loop)
 {
@@ -100,13 +82,10 @@ bool ClapGui::getResizeHints (clap_gui_resize_hints_t& hints) const
     hints.can_resize_horizontally = true;
     hints.can_resize_vertically = true;
 
-    if (auto* constrainer = window->getEditor().getConstrainer())
+    if (const auto ratio = window->getAspectRatio())
     {
-        if (const auto ratio = constrainer->getFixedAspectRatio(); ratio > 0.0)
-        {
-            hints.preserve_aspect_ratio = true;
-            std::tie (hints.aspect_ratio_width, hints.aspect_ratio_height) = wholeRatio (ratio);
-        }
+        hints.preserve_aspect_ratio = true;
+        std::tie (hints.aspect_ratio_width, hints.aspect_ratio_height) = *ratio;
     }
 
     return true;
