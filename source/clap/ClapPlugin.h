@@ -61,13 +61,13 @@ private:
     clap_plugin_t plugin;
 
     // Declared so that the editor goes before the processor, and JUCE's
-    // message loop after everything that lives on it.
+    // message loop and the processor's play head after everything that uses them.
+    ClapPlayHead playHead;
     std::unique_ptr<ClapMessageLoop> messageLoop;
     std::unique_ptr<juce::AudioProcessor> processor;
     std::unique_ptr<ClapParameters> parameters;
     std::unique_ptr<ClapGui> gui;
 
-    ClapPlayHead playHead;
     juce::AudioBuffer<float> block;
     juce::MidiBuffer midi;
     double sampleRate = 44100.0;
