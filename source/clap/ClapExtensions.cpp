@@ -63,11 +63,19 @@ const clap_plugin_tail_t tail {
     [] (const clap_plugin_t* p) { return instance (p).tail(); },
 };
 
-// Every gui call is a main-thread call made after init, so the gui exists.
-ClapGui& guiOf (const clap_plugin_t* p) { return *instance (p).getGui(); }
+// The gui exists from init() on; a host that asks earlier gets a refusal.
+template <typename Result, typename Call>
+Result withGui (const clap_plugin_t* p, Result refusal, Call&& call)
+{
+    auto* gui = instance (p).getGui();
+    return gui != nullptr ? call (*gui) : refusal;
+}
 
 const clap_plugin_gui_t gui {
-    [] (const clap_plugin_t* p, const char* api, bool isFloating) { return guiOf (p).isApiSupported (api, isFloating); },
+    [] (const clap_plugin_t* p, const char* api, bool isFloating)
+    {
+        return withGui (p, false, [&] (ClapGui& g) { return g.isApiSupported (api, isFloating); });
+    },
     [] (const clap_plugin_t*, const char** api, bool* isFloating)
     {
         if (api == nullptr || isFloating == nullptr)
@@ -77,26 +85,55 @@ const clap_plugin_gui_t gui {
         *isFloating = false;
         return true;
     },
-    [] (const clap_plugin_t* p, const char* api, bool isFloating) { return guiOf (p).create (api, isFloating); },
-    [] (const clap_plugin_t* p) { guiOf (p).destroy(); },
-    [] (const clap_plugin_t* p, double scale) { return guiOf (p).setScale (scale); },
+    [] (const clap_plugin_t* p, const char* api, bool isFloating)
+    {
+        return withGui (p, false, [&] (ClapGui& g) { return g.create (api, isFloating); });
+    },
+    [] (const clap_plugin_t* p)
+    {
+        withGui (p, true, [] (ClapGui& g) { g.destroy(); return true; });
+    },
+    [] (const clap_plugin_t* p, double scale)
+    {
+        return withGui (p, false, [&] (ClapGui& g) { return g.setScale (scale); });
+    },
     [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
     {
-        return width != nullptr && height != nullptr && guiOf (p).getSize (*width, *height);
+        return width != nullptr && height != nullptr
+            && withGui (p, false, [&] (ClapGui& g) { return g.getSize (*width, *height); });
     },
-    [] (const clap_plugin_t* p) { return guiOf (p).canResize(); },
-    [] (const clap_plugin_t* p, clap_gui_resize_hints_t* hints) { return hints != nullptr && guiOf (p).getResizeHints (*hints); },
+    [] (const clap_plugin_t* p)
+    {
+        return withGui (p, false, [] (ClapGui& g) { return g.canResize(); });
+    },
+    [] (const clap_plugin_t* p, clap_gui_resize_hints_t* hints)
+    {
+        return hints != nullptr && withGui (p, false, [&] (ClapGui& g) { return g.getResizeHints (*hints); });
+    },
     [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
     {
-        return width != nullptr && height != nullptr && guiOf (p).adjustSize (*width, *height);
+        return width != nullptr && height != nullptr
+            && withGui (p, false, [&] (ClapGui& g) { return g.adjustSize (*width, *height); });
     },
-    [] (const clap_plugin_t* p, uint32_t width, uint32_t height) { return guiOf (p).setSize (width, height); },
-    [] (const clap_plugin_t* p, const clap_window_t* window) { return window != nullptr && guiOf (p).setParent (*window); },
+    [] (const clap_plugin_t* p, uint32_t width, uint32_t height)
+    {
+        return withGui (p, false, [&] (ClapGui& g) { return g.setSize (width, height); });
+    },
+    [] (const clap_plugin_t* p, const clap_window_t* window)
+    {
+        return window != nullptr && withGui (p, false, [&] (ClapGui& g) { return g.setParent (*window); });
+    },
     // Only floating windows have a transient parent or a title.
     [] (const clap_plugin_t*, const clap_window_t*) { return false; },
     [] (const clap_plugin_t*, const char*) {},
-    [] (const clap_plugin_t* p) { return guiOf (p).show(); },
-    [] (const clap_plugin_t* p) { return guiOf (p).hide(); },
+    [] (const clap_plugin_t* p)
+    {
+        return withGui (p, false, [] (ClapGui& g) { return g.show(); });
+    },
+    [] (const clap_plugin_t* p)
+    {
+        return withGui (p, false, [] (ClapGui& g) { return g.hide(); });
+    },
 };
 
 const clap_plugin_timer_support_t timerSupport {
