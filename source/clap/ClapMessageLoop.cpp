@@ -1,0 +1,121 @@
+// JUCE's plug-in message thread refers to its X11 window system, which is
+// declared only with the X headers.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "ClapMessageLoop.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <juce_audio_plugin_client/detail/juce_LinuxMessageThread.h>
+#include <juce_events/native/juce_EventLoopInternal_linux.h>
+
+#include <optional>
+
+namespace
+{
+// Fallback pace for hosts without clap.posix-fd-support, and a safety net for
+// window events that X11 has already queued without waking the reactor.
+constexpr uint32_t timerPeriodMs = 16;
+} // namespace
+
+class ClapMessageLoop::Impl : private juce::LinuxEventLoopInternal::Listener
+{
+public:
+    explicit Impl (const ClapHost& h) : host (h)
+    {
+        if (! host.canDriveMessageLoop())
+            return;
+
+        // Stops JUCE's own message thread and makes this thread, the host's
+        // main thread, JUCE's message thread for as long as any instance holds it.
+        hostLoop.emplace();
+
+        if (! host.registerTimer (timerPeriodMs, timerId))
+        {
+            hostLoop.reset();
+            return;
+        }
+
+        registerFds();
+        juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
+    }
+
+    ~Impl() override
+    {
+        if (! hostLoop.has_value())
+            return;
+
+        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
+        unregisterFds();
+        host.unregisterTimer (timerId);
+    }
+
+    bool isDrivenByHost() const noexcept { return hostLoop.has_value(); }
+
+    void onTimer (clap_id id)
+    {
+        if (id == timerId)
+            dispatch();
+    }
+
+    void onFd() { dispatch(); }
+
+private:
+    void dispatch()
+    {
+        if (! hostLoop.has_value())
+            return;
+
+        (*hostLoop)->processPendingEvents();
+
+        // What the messages asked of the X server (a window shown or hidden)
+        // would otherwise wait in Xlib's buffer for the next incoming event.
+        if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
+            if (auto* display = windowSystem->getDisplay())
+                juce::X11Symbols::getInstance()->xFlush (display);
+    }
+
+    // JUCE adds a descriptor when it connects to the display for the first
+    // window. That happens on the message thread, the host's main thread here,
+    // where the host accepts registrations.
+    void fdCallbacksChanged() override
+    {
+        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            return;
+
+        unregisterFds();
+        registerFds();
+    }
+
+    void registerFds()
+    {
+        for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+            if (host.registerFd (fd))
+                registeredFds.push_back (fd);
+    }
+
+    void unregisterFds()
+    {
+        for (const auto fd : registeredFds)
+            host.unregisterFd (fd);
+
+        registeredFds.clear();
+    }
+
+    const ClapHost& host;
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    juce::SharedResourcePointer<juce::detail::MessageThread> messageThread;
+    std::optional<juce::SharedResourcePointer<juce::detail::HostDrivenEventLoop>> hostLoop;
+    clap_id timerId = CLAP_INVALID_ID;
+    std::vector<int> registeredFds;
+};
+
+ClapMessageLoop::ClapMessageLoop (const ClapHost& host) : impl (std::make_unique<Impl> (host)) {}
+
+ClapMessageLoop::~ClapMessageLoop() = default;
+
+bool ClapMessageLoop::isDrivenByHost() const noexcept { return impl->isDrivenByHost(); }
+
+void ClapMessageLoop::onTimer (clap_id timerId) { impl->onTimer (timerId); }
+
+void ClapMessageLoop::onFd (int) { impl->onFd(); }

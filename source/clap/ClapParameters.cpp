@@ -1,0 +1,237 @@
+#include "ClapParameters.h"
+
+#include <cstring>
+
+ClapParameters::ClapParameters (juce::AudioProcessor& p, const ClapHost& h) : processor (p), host (h)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto id = idOf (*parameter);
+        jassert (find (id) == nullptr); // two parameter ids with the same hash
+        entries.push_back ({ parameter, id });
+    }
+
+    processor.addListener (this);
+}
+
+ClapParameters::~ClapParameters()
+{
+    processor.removeListener (this);
+}
+
+clap_id ClapParameters::idOf (const juce::AudioProcessorParameter& parameter)
+{
+    // JUCE's VST3 client derives a parameter's id from the hash of its string
+    // id, kept positive for hosts that read it as signed.
+    if (const auto* withId = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
+        return (clap_id) withId->getParameterID().hashCode() & 0x7fffffffu;
+
+    return (clap_id) parameter.getParameterIndex();
+}
+
+uint32_t ClapParameters::count() const noexcept
+{
+    return (uint32_t) entries.size();
+}
+
+juce::AudioProcessorParameter* ClapParameters::find (clap_id id) const noexcept
+{
+    for (const auto& entry : entries)
+        if (entry.id == id)
+            return entry.parameter;
+
+    return nullptr;
+}
+
+bool ClapParameters::getInfo (uint32_t index, clap_param_info_t& info) const
+{
+    if (index >= entries.size())
+        return false;
+
+    const auto& [parameter, id] = entries[index];
+
+    info = {};
+    info.id = id;
+    info.flags = 0;
+
+    if (parameter->isAutomatable())
+        info.flags |= CLAP_PARAM_IS_AUTOMATABLE;
+
+    if (parameter == processor.getBypassParameter())
+        info.flags |= CLAP_PARAM_IS_BYPASS;
+
+    info.cookie = nullptr;
+    parameter->getName (CLAP_NAME_SIZE - 1).copyToUTF8 (info.name, CLAP_NAME_SIZE);
+    info.min_value = 0.0;
+    info.max_value = 1.0;
+    info.default_value = parameter->getDefaultValue();
+    return true;
+}
+
+bool ClapParameters::getValue (clap_id id, double& value) const
+{
+    if (auto* parameter = find (id))
+    {
+        value = parameter->getValue();
+        return true;
+    }
+
+    return false;
+}
+
+bool ClapParameters::valueToText (clap_id id, double value, char* display, uint32_t size) const
+{
+    auto* parameter = find (id);
+
+    if (parameter == nullptr || display == nullptr || size == 0)
+        return false;
+
+    const auto normalised = juce::jlimit (0.0f, 1.0f, (float) value);
+    parameter->getText (normalised, (int) size - 1).copyToUTF8 (display, size);
+    return true;
+}
+
+bool ClapParameters::textToValue (clap_id id, const char* display, double& value) const
+{
+    auto* parameter = find (id);
+
+    if (parameter == nullptr || display == nullptr)
+        return false;
+
+    value = parameter->getValueForText (juce::String::fromUTF8 (display));
+    return true;
+}
+
+void ClapParameters::exchangeEvents (const clap_input_events_t* in, const clap_output_events_t* out)
+{
+    if (in != nullptr && in->size != nullptr && in->get != nullptr)
+    {
+        const auto numEvents = in->size (in);
+
+        for (uint32_t i = 0; i < numEvents; ++i)
+            if (const auto* header = in->get (in, i))
+                applyEvent (*header);
+    }
+
+    if (out != nullptr && out->try_push != nullptr)
+        writeOutputEvents (*out);
+}
+
+void ClapParameters::applyEvent (const clap_event_header_t& header)
+{
+    if (header.space_id != CLAP_CORE_EVENT_SPACE_ID || header.type != CLAP_EVENT_PARAM_VALUE
+        || header.size < sizeof (clap_event_param_value_t))
+        return;
+
+    const auto& event = reinterpret_cast<const clap_event_param_value_t&> (header);
+    auto* parameter = find (event.param_id);
+
+    if (parameter == nullptr)
+        return;
+
+    const auto value = juce::jlimit (0.0f, 1.0f, (float) event.value);
+
+    if (juce::exactlyEqual (parameter->getValue(), value))
+        return;
+
+    // On the message thread (a flush while the plug-in is inactive) the change
+    // must be told apart from the editor's; on the audio thread it already is.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        applyFromHost ([&] { parameter->setValueNotifyingHost (value); });
+    else
+        parameter->setValueNotifyingHost (value);
+}
+
+namespace
+{
+bool pushToHost (const clap_output_events_t& out, uint16_t type, clap_id id, double value)
+{
+    if (type == CLAP_EVENT_PARAM_VALUE)
+    {
+        clap_event_param_value_t event {};
+        event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+        event.param_id = id;
+        event.note_id = -1;
+        event.port_index = -1;
+        event.channel = -1;
+        event.key = -1;
+        event.value = value;
+        return out.try_push (&out, &event.header);
+    }
+
+    clap_event_param_gesture_t event {};
+    event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
+    event.param_id = id;
+    return out.try_push (&out, &event.header);
+}
+} // namespace
+
+void ClapParameters::writeOutputEvents (const clap_output_events_t& out)
+{
+    int start1, size1, start2, size2;
+    queue.prepareToRead (queue.getNumReady(), start1, size1, start2, size2);
+
+    auto sent = 0;
+
+    for (const auto& [start, size] : { std::pair { start1, size1 }, std::pair { start2, size2 } })
+    {
+        for (auto i = start; i < start + size; ++i)
+        {
+            const auto& event = queued[(size_t) i];
+
+            // What the host does not take now stays queued for the next call.
+            if (! pushToHost (out, event.type, event.id, event.value))
+            {
+                queue.finishedRead (sent);
+                return;
+            }
+
+            ++sent;
+        }
+    }
+
+    queue.finishedRead (sent);
+}
+
+bool ClapParameters::isChangeFromEditor() const noexcept
+{
+    // The host's own changes arrive on the audio thread, or on the message
+    // thread flagged by applyFromHost.
+    return juce::MessageManager::existsAndIsCurrentThread() && ! applyingHostChange;
+}
+
+void ClapParameters::queueForHost (uint16_t type, int index, float value)
+{
+    if (! juce::isPositiveAndBelow (index, (int) entries.size()))
+        return;
+
+    // A full queue means the host has stopped collecting; the value itself is
+    // still current and the host reads it back when it rescans.
+    if (queue.getFreeSpace() < 1)
+        return;
+
+    {
+        const auto scope = queue.write (1);
+        queued[(size_t) scope.startIndex1] = { type, entries[(size_t) index].id, (double) value };
+    }
+
+    host.requestParameterFlush();
+}
+
+void ClapParameters::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
+{
+    if (isChangeFromEditor())
+        queueForHost (CLAP_EVENT_PARAM_VALUE, index, newValue);
+}
+
+void ClapParameters::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
+{
+    if (isChangeFromEditor())
+        queueForHost (CLAP_EVENT_PARAM_GESTURE_BEGIN, index, 0.0f);
+}
+
+void ClapParameters::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
+{
+    if (isChangeFromEditor())
+        queueForHost (CLAP_EVENT_PARAM_GESTURE_END, index, 0.0f);
+}

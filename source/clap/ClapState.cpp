@@ -1,0 +1,71 @@
+#include "ClapState.h"
+
+namespace ClapState
+{
+namespace
+{
+// Far beyond any state of this plug-in; stops a stream that never ends.
+constexpr size_t maxStateSize = 64 * 1024 * 1024;
+constexpr size_t chunkSize = 4096;
+} // namespace
+
+bool writeAll (const clap_ostream_t& stream, const juce::MemoryBlock& block)
+{
+    if (stream.write == nullptr)
+        return false;
+
+    const auto* bytes = static_cast<const char*> (block.getData());
+    size_t written = 0;
+
+    while (written < block.getSize())
+    {
+        const auto result = stream.write (&stream, bytes + written, block.getSize() - written);
+
+        if (result <= 0)
+            return false;
+
+        written += (size_t) result;
+    }
+
+    return true;
+}
+
+std::optional<juce::MemoryBlock> readAll (const clap_istream_t& stream)
+{
+    if (stream.read == nullptr)
+        return {};
+
+    juce::MemoryOutputStream data;
+    char chunk[chunkSize];
+
+    for (;;)
+    {
+        const auto result = stream.read (&stream, chunk, sizeof (chunk));
+
+        if (result == 0)
+            return data.getMemoryBlock();
+
+        if (result < 0 || data.getDataSize() + (size_t) result > maxStateSize)
+            return {};
+
+        data.write (chunk, (size_t) result);
+    }
+}
+
+bool isAcceptable (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    if (block.isEmpty())
+        return false;
+
+    const auto incoming = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+
+    if (incoming == nullptr)
+        return false;
+
+    juce::MemoryBlock own;
+    processor.getStateInformation (own);
+    const auto ownXml = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
+
+    return ownXml == nullptr || incoming->hasTagName (ownXml->getTagName());
+}
+} // namespace ClapState

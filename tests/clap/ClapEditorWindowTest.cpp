@@ -1,0 +1,99 @@
+// The window a CLAP host embeds, around an editor constrained like the
+// plug-in's own: 3:2, from 375 x 250 to 1500 x 1000, 1050 x 700 at first.
+
+#include "clap/ClapEditorWindow.h"
+#include "processor/VerdictoAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class FixedRatioEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit FixedRatioEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p)
+    {
+        limits.setFixedAspectRatio (1.5);
+        limits.setSizeLimits (375, 250, 1500, 1000);
+        setConstrainer (&limits);
+        setResizable (true, true);
+        setSize (1050, 700);
+    }
+
+private:
+    juce::ComponentBoundsConstrainer limits;
+};
+
+class ClapEditorWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<ClapEditorWindow> (std::make_unique<FixedRatioEditor> (processor));
+        window->onEditorResized = [this] (int w, int h)
+        {
+            asked.emplace_back (w, h);
+            return hostAgrees;
+        };
+    }
+
+    void TearDown() override { window.reset(); }
+
+    juce::Point<int> size() const { return { window->getWidth(), window->getHeight() }; }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    VerdictoAudioProcessor processor;
+    std::unique_ptr<ClapEditorWindow> window;
+    std::vector<std::pair<int, int>> asked;
+    bool hostAgrees = true;
+};
+} // namespace
+
+TEST_F (ClapEditorWindowTest, OffersTheEditorsRatioAndLimits)
+{
+    EXPECT_EQ (size(), juce::Point (1050, 700));
+    EXPECT_TRUE (window->isResizable());
+    ASSERT_TRUE (window->getAspectRatio().has_value());
+    EXPECT_EQ (*window->getAspectRatio(), std::pair (3u, 2u));
+
+    const struct { int width, height; juce::Rectangle<int> allowed; } cases[] = {
+        { 900, 600, { 900, 600 } },
+        { 5000, 5000, { 1500, 1000 } },
+        { 100, 100, { 375, 250 } },
+        { 1000, 400, { 1000, 667 } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (window->constrain (c.width, c.height), c.allowed) << c.width << " x " << c.height;
+}
+
+TEST_F (ClapEditorWindowTest, TheHostsScaleMultipliesTheSizes)
+{
+    window->setScale (2.0);
+    EXPECT_EQ (size(), juce::Point (2100, 1400));
+    EXPECT_EQ (window->constrain (5000, 5000), juce::Rectangle<int> (3000, 2000));
+    EXPECT_EQ (window->constrain (600, 600), juce::Rectangle<int> (900, 600));
+    EXPECT_TRUE (asked.empty()) << "a scale the host set is not asked back of it";
+}
+
+TEST_F (ClapEditorWindowTest, SizesFromTheHostAreNotAskedBack)
+{
+    window->setSizeFromHost (900, 600);
+    EXPECT_EQ (size(), juce::Point (900, 600));
+    EXPECT_EQ (window->getEditor().getWidth(), 900);
+    EXPECT_TRUE (asked.empty());
+}
+
+TEST_F (ClapEditorWindowTest, TheEditorResizingItselfAsksTheHost)
+{
+    window->getEditor().setSize (750, 500);
+    EXPECT_EQ (size(), juce::Point (750, 500));
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0], std::pair (750, 500));
+
+    // A host that says no gets the editor back at the size it has.
+    hostAgrees = false;
+    window->getEditor().setSize (1200, 800);
+    EXPECT_EQ (size(), juce::Point (750, 500));
+    EXPECT_EQ (window->getEditor().getWidth(), 750);
+}
