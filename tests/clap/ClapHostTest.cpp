@@ -172,7 +172,7 @@ TEST_F (ClapHost, HasOneStereoInputAndOutputThatCanShareBuffers)
     EXPECT_EQ (host.extension<void> ("clap.note-ports"), nullptr) << "no MIDI in or out";
 }
 
-TEST_F (ClapHost, PassesAudioThroughBitForBitAtEveryRateAndBlockSize)
+TEST_F (ClapHost, PassesAudioThroughBitForBitWhileNoPadIsTriggered)
 {
     for (const auto rate : { 44100.0, 48000.0, 96000.0 })
     {
@@ -180,6 +180,7 @@ TEST_F (ClapHost, PassesAudioThroughBitForBitAtEveryRateAndBlockSize)
         {
             ClapTestHost host;
             const auto& plugin = create (host);
+            setLevel (host, 1.0); // +6 dB: a stray pad signal would show all the more
             ASSERT_TRUE (plugin.activate (&plugin, rate, 1, maxFrames));
 
             host.onAudioThread ([&]
