@@ -21,7 +21,9 @@ display=
 for n in $(seq 90 189); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
 
-    Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp 2>"$work/xvfb.log" &
+    # -noreset: by default the server resets when its last client leaves, and a
+    # test connecting during that reset finds no display.
+    Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp -noreset 2>"$work/xvfb.log" &
     xvfb_pid=$!
 
     # Ready once its socket exists; gone if another server took the number first.
