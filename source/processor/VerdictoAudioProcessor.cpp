@@ -2,6 +2,24 @@
 
 #include "LevelParameter.h"
 
+namespace
+{
+// The channels' RMS levels averaged; a block without channels measures as
+// silence rather than 0/0.
+float meanRms (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+{
+    if (numChannels <= 0)
+        return 0.0f;
+
+    auto sum = 0.0f;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        sum += buffer.getRMSLevel (ch, 0, numSamples);
+
+    return sum / (float) numChannels;
+}
+} // namespace
+
 VerdictoAudioProcessor::VerdictoAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -62,17 +80,12 @@ void VerdictoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     hostSampleRate.store ((float) getSampleRate());
 
     // The input is measured before anything is added to it.
-    auto rmsSum = 0.0f;
     auto peak = 0.0f;
 
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        rmsSum += buffer.getRMSLevel (ch, 0, numSamples);
         peak = juce::jmax (buffer.getMagnitude (ch, 0, numSamples), peak);
-    }
 
-    // A block without channels measures as silence rather than 0/0.
-    inputRms.store (numChannels > 0 ? rmsSum / (float) numChannels : 0.0f);
+    inputRms.store (meanRms (buffer, numChannels, numSamples));
     inputPeak.store (peak);
 
     // Reuses the prepared memory for any block that fits in it.
@@ -94,12 +107,7 @@ void VerdictoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
             samples[i] = juce::jlimit (-1.0f, 1.0f, samples[i]);
     }
 
-    auto padRmsSum = 0.0f;
-
-    for (int ch = 0; ch < numChannels; ++ch)
-        padRmsSum += padMixBuffer.getRMSLevel (ch, 0, numSamples);
-
-    padMixRms.store (numChannels > 0 ? padRmsSum / (float) numChannels : 0.0f);
+    padMixRms.store (meanRms (padMixBuffer, numChannels, numSamples));
 
     // The dry signal is only ever added to, never scaled or clipped.
     for (int ch = 0; ch < numChannels; ++ch)
