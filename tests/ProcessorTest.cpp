@@ -1,5 +1,7 @@
 #include "processor/VerdictoAudioProcessor.h"
 
+#include "BitIdentical.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,18 +34,6 @@ juce::AudioBuffer<float> noise (int channels, int samples, float amplitude, juce
             buffer.setSample (ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
 
     return buffer;
-}
-
-bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-
-    return true;
 }
 
 class ProcessorTest : public ::testing::Test

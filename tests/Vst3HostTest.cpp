@@ -2,6 +2,8 @@
 // host sees: identity, buses, audio, the "level" parameter and saved state.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "BitIdentical.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -47,15 +49,6 @@ protected:
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
 };
-
-bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-
-    return true;
-}
 } // namespace
 
 TEST_F (Vst3Host, DescriptionNamesThePlugin)
