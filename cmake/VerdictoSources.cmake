@@ -4,6 +4,14 @@ set(VERDICTO_SOURCES
     source/analysis/TalentChecker.cpp
     source/analysis/TalentChecker.h
     source/analysis/VerdictPhrases.cpp
+    source/editor/NeedleVUMeter.cpp
+    source/editor/NeedleVUMeter.h
+    source/editor/RotaryKnob.cpp
+    source/editor/RotaryKnob.h
+    source/editor/SoundpadButton.cpp
+    source/editor/SoundpadButton.h
+    source/editor/VUMeter.cpp
+    source/editor/VUMeter.h
     source/processor/LevelParameter.cpp
     source/processor/LevelParameter.h
     source/processor/SampleSource.cpp

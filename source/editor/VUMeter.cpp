@@ -1,0 +1,60 @@
+#include "editor/VUMeter.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+VUMeter::VUMeter (const std::atomic<float>* levelToWatch)
+    : levelSource (levelToWatch)
+{
+    startTimer (33);
+}
+
+VUMeter::~VUMeter()
+{
+    stopTimer();
+}
+
+void VUMeter::timerCallback()
+{
+    const auto level = levelSource->load();
+
+    // Not a peak hold: a level just below the shown one still decays it, and
+    // the next tick jumps back up. NaN never compares larger, so it decays too.
+    if (level > displayLevel)
+        displayLevel = level;
+    else
+        displayLevel *= 0.95f;
+
+    repaint();
+}
+
+float VUMeter::barFraction (float level) noexcept
+{
+    const auto db = juce::Decibels::gainToDecibels (level, -60.0f);
+    return juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 66.0f);
+}
+
+void VUMeter::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    g.setColour (juce::Colour (0xff3d2b1a));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 0.3f * h);
+
+    const auto fraction = barFraction (displayLevel);
+
+    if (fraction <= 0.0f)
+        return;
+
+    const auto innerW = juce::jmax (w - 4.0f, 0.0f);
+    const auto innerH = juce::jmax (h - 4.0f, 0.0f);
+
+    // The gradient spans the whole inner width whatever the level, so a point
+    // of the bar keeps its colour as the bar grows.
+    juce::ColourGradient gradient (juce::Colour (0xffd4a017), 2.0f, 0.0f,
+                                   juce::Colour (0xffcc3300), 2.0f + innerW, 0.0f,
+                                   false);
+    gradient.addColour (0.7, juce::Colour (0xffe8a020));
+    g.setGradientFill (gradient);
+    g.fillRoundedRectangle (2.0f, 2.0f, innerW * fraction, innerH, 0.3f * h - 1.0f);
+}
