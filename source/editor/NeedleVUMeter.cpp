@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <limits>
 
 NeedleVUMeter::NeedleVUMeter (const std::atomic<float>* levelToWatch)
     : levelSource (levelToWatch)
@@ -18,7 +19,11 @@ NeedleVUMeter::~NeedleVUMeter()
 
 void NeedleVUMeter::timerCallback()
 {
-    const auto target = juce::Decibels::gainToDecibels (levelSource->load(), -60.0f);
+    // An overflowing input block (an infinite RMS) would make the smoothed
+    // value NaN for good and the needle would never come back: read it as the
+    // loudest finite level. NaN stays silence, as in the decibel conversion.
+    const auto level = juce::jmin (levelSource->load(), std::numeric_limits<float>::max());
+    const auto target = juce::Decibels::gainToDecibels (level, -60.0f);
     displayDb += (target - displayDb) * 0.12f;
     repaint();
 }

@@ -26,6 +26,11 @@ public:
     // The needle's angle from vertical, clockwise, for a level in dB.
     static float angleForDb (float db) noexcept;
 
+private:
+    const std::atomic<float>* levelSource;
+    float displayDb = -60.0f;
+
+public:
     // Written by the editor's layout. The pivot is in the parent's coordinates,
     // so the needle can swing about a point outside the meter's own box.
     juce::Point<float> pivot;
@@ -33,8 +38,5 @@ public:
     float innerRadius = 17.0f;
 
 private:
-    const std::atomic<float>* levelSource;
-    float displayDb = -60.0f;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NeedleVUMeter)
 };
