@@ -5,10 +5,14 @@
 
 #include "ClapHostTestSupport.h"
 #include "ClapModule.h"
+#include "gui/ProcessUsage.h"
+#include "gui/XDisplay.h"
 
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cmath>
+#include <iostream>
 
 using namespace ClapHostTestSupport;
 using namespace std::chrono_literals;
@@ -20,7 +24,8 @@ namespace
 // handling to the host and meets some on a server without a window manager.
 int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
 
-// The host's own top-level window, into which the plug-in embeds its editor.
+// The host's own top-level window, into which the plug-in embeds its editor;
+// large enough for the editor's largest size.
 class HostWindow
 {
 public:
@@ -31,7 +36,7 @@ public:
 
         if (display != nullptr)
         {
-            window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1200, 800, 0, 0, 0);
+            window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1500, 1000, 0, 0, 0);
             XMapWindow (display, window);
             XSync (display, False);
         }
@@ -217,4 +222,166 @@ TEST_F (ClapHostGui, ResizesOnlyToSizesTheEditorAllows)
 
     EXPECT_TRUE (host.resizeRequests.empty()) << "sizes the host set are not asked back of it";
     gui->destroy (plugin);
+}
+
+//==============================================================================
+// The editor as a user meets it: what the X server shows, clicks sent through it.
+namespace
+{
+class ClapHostWindow : public ClapHostGui
+{
+protected:
+    void SetUp() override
+    {
+        ClapHostGui::SetUp();
+        if (HasFatalFailure())
+            return;
+
+        ASSERT_TRUE (x.isOpen());
+        background = XDisplay::Picture::loadPng (VERDICTO_SOURCE_DIR "/resources/background.png");
+        ASSERT_FALSE (background.isEmpty());
+    }
+
+    bool waitUntil (const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds (20))
+    {
+        return XDisplay::waitUntil (done, [this] { host.pump (5ms); }, timeout);
+    }
+
+    bool open()
+    {
+        clap_window_t window {};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = parent.id();
+        return gui->create (plugin, CLAP_WINDOW_API_X11, false) && gui->set_parent (plugin, &window) && gui->show (plugin);
+    }
+
+    // The editor's window inside the host's, once it is shown.
+    Window editorWindow() const
+    {
+        for (auto child : parent.children())
+            if (parent.isViewable (child))
+                return child;
+
+        return 0;
+    }
+
+    // Waits until the editor's window has this size and shows the background
+    // at that size; returns the screenshot.
+    XDisplay::Picture waitForWindowDrawnAt (uint32_t width, uint32_t height)
+    {
+        XDisplay::Picture shot;
+        const auto drawn = waitUntil ([&]
+        {
+            const auto w = editorWindow();
+
+            if (w == 0 || x.sizeOf (w) != std::make_pair ((int) width, (int) height))
+                return false;
+
+            shot = x.grab (w);
+            return XDisplay::meanCellDifference (shot, background, 0, 0, 750, 150) < 12.0;
+        });
+
+        EXPECT_TRUE (drawn) << "no window of " << width << " x " << height << " showing the background";
+        return shot;
+    }
+
+    XDisplay::Connection x;
+    XDisplay::Picture background;
+};
+} // namespace
+
+TEST_F (ClapHostWindow, OpensAt1050x700AndTakesTheHostsSizesOnTheRatio)
+{
+    ASSERT_TRUE (open());
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui->get_size (plugin, &width, &height));
+    EXPECT_EQ (width, 1050u);
+    EXPECT_EQ (height, 700u);
+    waitForWindowDrawnAt (1050, 700);
+
+    for (const auto& [w, h] : { std::pair { 1500u, 1000u }, std::pair { 375u, 250u }, std::pair { 1050u, 700u } })
+    {
+        auto adjustedWidth = w, adjustedHeight = h;
+        ASSERT_TRUE (gui->adjust_size (plugin, &adjustedWidth, &adjustedHeight));
+        EXPECT_EQ (std::make_pair (adjustedWidth, adjustedHeight), std::make_pair (w, h));
+        ASSERT_TRUE (gui->set_size (plugin, w, h));
+        waitForWindowDrawnAt (w, h);
+    }
+
+    // Sizes off the 3:2 ratio: the answer keeps it, and the window takes it.
+    for (const auto& [w, h] : { std::pair { 1200u, 700u }, std::pair { 900u, 900u }, std::pair { 3000u, 100u } })
+    {
+        auto adjustedWidth = w, adjustedHeight = h;
+        ASSERT_TRUE (gui->adjust_size (plugin, &adjustedWidth, &adjustedHeight));
+        EXPECT_NEAR ((double) adjustedWidth / adjustedHeight, 1.5, 0.01) << w << " x " << h;
+        EXPECT_GE (adjustedWidth, 375u);
+        EXPECT_LE (adjustedWidth, 1500u);
+        ASSERT_TRUE (gui->set_size (plugin, adjustedWidth, adjustedHeight));
+        waitForWindowDrawnAt (adjustedWidth, adjustedHeight);
+    }
+
+    EXPECT_TRUE (host.resizeRequests.empty());
+    gui->destroy (plugin);
+}
+
+TEST_F (ClapHostWindow, AClickOnTheFirstPadIsHeardInTheNextBlocks)
+{
+    ASSERT_TRUE (plugin->activate (plugin, 44100.0, 1, 512));
+    host.onAudioThread ([&] { plugin->start_processing (plugin); });
+
+    StereoBlock audio (512, false, 1);
+    for (auto& channel : audio.input)
+        std::fill (channel.begin(), channel.end(), 0.0f);
+
+    const auto loudestOfBlock = [&]
+    {
+        float peak = 0.0f;
+        host.onAudioThread ([&]
+        {
+            process (*plugin, { audio });
+            for (const auto* channel : audio.outputChannels)
+                for (uint32_t i = 0; i < audio.numFrames; ++i)
+                    peak = std::max (peak, std::abs (channel[i]));
+        });
+        return peak;
+    };
+
+    ASSERT_TRUE (open());
+    waitForWindowDrawnAt (1050, 700);
+
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (loudestOfBlock(), 0.0f) << "sound before any click";
+
+    // The centre of the pad showing "1", at 1050 x 700 (1.4 pixels per design unit).
+    const auto w = editorWindow();
+    ASSERT_NE (w, 0u);
+    x.click (w, (int) std::lround (110.14 * 1.4), (int) std::lround (234.68 * 1.4));
+
+    EXPECT_TRUE (waitUntil ([&] { return loudestOfBlock() > 0.01f; }, 10s)) << "no pad sound after the click";
+
+    gui->destroy (plugin);
+    host.onAudioThread ([&] { plugin->stop_processing (plugin); });
+    plugin->deactivate (plugin);
+}
+
+TEST_F (ClapHostWindow, OpensAndCloses200TimesWithoutGrowing)
+{
+    const auto cycle = [this]
+    {
+        const auto shown = open() && waitUntil ([&] { return editorWindow() != 0; });
+        gui->destroy (plugin);
+        return shown && waitUntil ([&] { return parent.children().empty(); });
+    };
+
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE (cycle());
+
+    const auto before = ProcessUsage::residentBytes();
+
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE (cycle()) << "cycle " << i;
+
+    const auto growth = ProcessUsage::residentBytes() - before;
+    std::cout << "[ memory   ] 200 editors opened and closed: resident size grew by " << growth / 1024 << " KiB" << std::endl;
+    EXPECT_LT (growth, 16L << 20);
 }

@@ -1,0 +1,501 @@
+// The editor of the built Verdicto.vst3 in a real window, as a user meets it
+// in a JUCE-based host: the host embeds the plug-in's view in its own window
+// on the X server, resizes it, and the user clicks it. What the window shows
+// is read back from the X server; clicks go through the X server (XTest).
+// Needs a display (CTest runs it under Xvfb).
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "gui/ProcessUsage.h"
+#include "gui/XDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <iostream>
+#include <thread>
+
+#include <time.h>
+
+namespace
+{
+juce::File bundle()
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("VERDICTO_VST3", {});
+    return juce::File (fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (VERDICTO_VST3_BUNDLE));
+}
+
+// Where a point of the 750 x 500 design space lands in a window of this width.
+juce::Point<int> inWindow (float designX, float designY, int windowWidth)
+{
+    const auto scale = (float) windowWidth / 750.0f;
+    return { juce::roundToInt (designX * scale), juce::roundToInt (designY * scale) };
+}
+
+// The plug-in's audio callback driven as a host's audio thread drives it:
+// one block per block's duration, a slowly swelling tone or silence in, and
+// whatever the plug-in adds to its input watched.
+class AudioThread
+{
+public:
+    AudioThread (juce::AudioPluginInstance& p, double rate, int size)
+        : plugin (p), sampleRate (rate), blockSize (size), thread ([this] { run(); })
+    {
+    }
+
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+    }
+
+    std::atomic<bool> signal { false };
+    std::atomic<float> addedPeak { 0.0f }; // loudest sample added to the input since reset
+    std::atomic<long> blocks { 0 };
+    std::atomic<double> cpuSeconds { 0.0 }; // this thread's CPU time
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize), input (2, blockSize);
+        juce::MidiBuffer midi;
+        double phase = 0.0, swell = 0.0;
+        auto next = std::chrono::steady_clock::now();
+
+        while (running)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                // 220 Hz, its level swinging between -30 and -6 dB twice a second: the meters move.
+                const auto level = signal ? std::pow (10.0, (-18.0 + 12.0 * std::sin (swell)) / 20.0) : 0.0;
+                const auto s = (float) (level * std::sin (phase));
+                phase += juce::MathConstants<double>::twoPi * 220.0 / sampleRate;
+                swell += juce::MathConstants<double>::twoPi * 2.0 / sampleRate;
+                input.setSample (0, i, s);
+                input.setSample (1, i, s);
+            }
+
+            buffer.makeCopyOf (input, true);
+            plugin.processBlock (buffer, midi);
+
+            auto peak = addedPeak.load();
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    peak = std::max (peak, std::abs (buffer.getSample (ch, i) - input.getSample (ch, i)));
+
+            addedPeak = peak;
+            ++blocks;
+
+            timespec t {};
+            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+            cpuSeconds = (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+
+            next += std::chrono::microseconds ((long) (1.0e6 * blockSize / sampleRate));
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    double sampleRate;
+    int blockSize;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+// The host's own top-level window, at the screen's top-left corner, holding
+// the plug-in's view and following its size.
+class HostWindow : public juce::Component
+{
+public:
+    explicit HostWindow (juce::AudioProcessorEditor* e) : editor (e)
+    {
+        setOpaque (true);
+        addAndMakeVisible (*editor);
+        setBounds (0, 0, editor->getWidth(), editor->getHeight());
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~HostWindow() override { editor.reset(); }
+
+    juce::AudioProcessorEditor& getEditor() { return *editor; }
+
+    XDisplay::Window nativeWindow() const
+    {
+        return getPeer() != nullptr ? (XDisplay::Window) (juce::pointer_sized_int) getPeer()->getNativeHandle() : 0;
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+
+private:
+    void childBoundsChanged (juce::Component*) override { setSize (editor->getWidth(), editor->getHeight()); }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+class Vst3HostGui : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (x.isOpen()) << "no X display: run under Xvfb";
+        ASSERT_TRUE (bundle().isDirectory()) << bundle().getFullPathName();
+
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, bundle().getFullPathName());
+        ASSERT_EQ (types.size(), 1);
+
+        juce::String error;
+        plugin = format.createInstanceFromDescription (*types[0], 44100.0, 512, error);
+        ASSERT_NE (plugin, nullptr) << error;
+        plugin->prepareToPlay (44100.0, 512);
+
+        background = XDisplay::Picture::loadPng (VERDICTO_SOURCE_DIR "/resources/background.png");
+        ASSERT_FALSE (background.isEmpty());
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        audio.reset();
+
+        if (plugin != nullptr)
+            plugin->releaseResources();
+
+        pump();
+        plugin.reset();
+    }
+
+    static void pump (int milliseconds = 5) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+
+    static double threadCpuSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+    }
+
+    // Runs the host's message loop until done() holds, looking every
+    // pollMs. The CPU time that done() itself takes (screenshots) is the
+    // test's, not the plug-in's, and is kept apart in testCpuSeconds.
+    bool waitUntil (const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds (20), int pollMs = 5)
+    {
+        const auto measuredDone = [&]
+        {
+            const auto before = threadCpuSeconds();
+            const auto result = done();
+            testCpuSeconds += threadCpuSeconds() - before;
+            return result;
+        };
+
+        return XDisplay::waitUntil (measuredDone, [pollMs] { pump (pollMs); }, timeout);
+    }
+
+    // The process's CPU use since start(), less the audio thread's and the
+    // test's own: what the host's and the plug-in's message thread spent.
+    struct CpuMeter
+    {
+        explicit CpuMeter (Vst3HostGui& t) : test (t) {}
+
+        void start()
+        {
+            began = std::chrono::steady_clock::now();
+            process = ProcessUsage::cpuSeconds();
+            audio = test.audio->cpuSeconds;
+            own = test.testCpuSeconds;
+        }
+
+        void report (const char* what) const
+        {
+            const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
+            const auto total = ProcessUsage::cpuSeconds() - process;
+            const auto audioThread = test.audio->cpuSeconds - audio;
+            const auto testOwn = test.testCpuSeconds - own;
+            std::cout << "[ cpu      ] " << what << " at 1050 x 700 for " << seconds << " s: process "
+                      << 100.0 * total / seconds << " % of one core; audio thread " << 100.0 * audioThread / seconds
+                      << " %, test's screenshots " << 100.0 * testOwn / seconds << " %, editor and host window "
+                      << 100.0 * (total - audioThread - testOwn) / seconds << " %" << std::endl;
+        }
+
+        Vst3HostGui& test;
+        std::chrono::steady_clock::time_point began;
+        double process = 0.0, audio = 0.0, own = 0.0;
+    };
+
+    void openWindow()
+    {
+        window = std::make_unique<HostWindow> (plugin->createEditorIfNeeded());
+    }
+
+    void closeWindow()
+    {
+        window.reset();
+        pump();
+    }
+
+    // The plug-in's own X window, inside the host's, once it is shown.
+    XDisplay::Window pluginWindow() const
+    {
+        const auto host = window != nullptr ? window->nativeWindow() : 0;
+
+        if (host == 0 || ! x.isViewable (host))
+            return 0;
+
+        const auto inner = x.innermostChild (host);
+        return inner != host ? inner : 0;
+    }
+
+    // Waits until the plug-in's window has this size and shows the
+    // background at that size; returns the screenshot.
+    XDisplay::Picture waitForWindowDrawnAt (int width, int height)
+    {
+        XDisplay::Picture shot;
+        const auto drawn = waitUntil ([&]
+        {
+            const auto w = pluginWindow();
+
+            if (w == 0 || x.sizeOf (w) != std::make_pair (width, height))
+                return false;
+
+            shot = x.grab (w);
+            return XDisplay::meanCellDifference (shot, background, 0, 0, 750, 150) < 12.0;
+        }, std::chrono::seconds (20), 50);
+
+        EXPECT_TRUE (drawn) << "no window of " << width << " x " << height << " showing the background";
+        return shot;
+    }
+
+    void clickAt (float designX, float designY)
+    {
+        const auto w = pluginWindow();
+        ASSERT_NE (w, 0u);
+        const auto p = inWindow (designX, designY, x.sizeOf (w).first);
+        x.click (w, p.x, p.y);
+    }
+
+    void save (const XDisplay::Picture& shot, const char* name) const
+    {
+        const auto folder = juce::SystemStats::getEnvironmentVariable ("VERDICTO_SCREENSHOTS", {});
+
+        if (folder.isNotEmpty())
+        {
+            EXPECT_TRUE (shot.savePng (juce::File (folder).getChildFile (name).getFullPathName().toStdString())) << name;
+        }
+    }
+
+    XDisplay::Connection x;
+    juce::VST3PluginFormat format;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<AudioThread> audio;
+    std::unique_ptr<HostWindow> window;
+    XDisplay::Picture background;
+    double testCpuSeconds = 0.0;
+};
+
+// Pixels of the report's colours inside a design rectangle of a screenshot.
+int countColour (const XDisplay::Picture& shot, juce::Rectangle<float> design, uint32_t colour)
+{
+    const auto scale = shot.width / 750.0f;
+    const auto area = (design * scale).toNearestInt();
+    int count = 0;
+
+    for (auto y = area.getY(); y < area.getBottom(); ++y)
+    {
+        for (auto px = area.getX(); px < area.getRight(); ++px)
+        {
+            const auto p = shot.at (px, y);
+            const auto near = [] (uint32_t a, uint32_t b) { return std::abs ((int) (a & 0xff) - (int) (b & 0xff)) < 40; };
+
+            if (near (p >> 16, colour >> 16) && near (p >> 8, colour >> 8) && near (p, colour))
+                ++count;
+        }
+    }
+
+    return count;
+}
+
+constexpr uint32_t reportGold = 0xddaa44, reportGreen = 0x88cc66;
+
+juce::Rectangle<float> reportRow (int index) { return { 68.0f, 200.0f + 18.0f * (float) index, 290.0f, 18.0f }; }
+} // namespace
+
+TEST_F (Vst3HostGui, OpensResizesAndKeepsTheAspectRatio)
+{
+    openWindow();
+    waitForWindowDrawnAt (1050, 700);
+    EXPECT_EQ (window->getEditor().getWidth(), 1050);
+    EXPECT_EQ (window->getEditor().getHeight(), 700);
+
+    for (const auto& [width, height] : { std::pair { 1500, 1000 }, std::pair { 375, 250 }, std::pair { 1050, 700 } })
+    {
+        window->getEditor().setSize (width, height);
+        waitForWindowDrawnAt (width, height);
+        EXPECT_EQ (window->getEditor().getWidth(), width);
+        EXPECT_EQ (window->getEditor().getHeight(), height);
+    }
+
+    // A size off the 3:2 ratio: the plug-in answers with one on it, and the
+    // host's view and the plug-in's window take that answer.
+    for (const auto& [width, height] : { std::pair { 1200, 700 }, std::pair { 900, 900 }, std::pair { 3000, 100 } })
+    {
+        window->getEditor().setSize (width, height);
+        const auto& e = window->getEditor();
+        EXPECT_NEAR ((double) e.getWidth() / e.getHeight(), 1.5, 0.01) << width << " x " << height << " gave " << e.getWidth() << " x " << e.getHeight();
+        EXPECT_GE (e.getWidth(), 375);
+        EXPECT_LE (e.getWidth(), 1500);
+        waitForWindowDrawnAt (e.getWidth(), e.getHeight());
+    }
+}
+
+TEST_F (Vst3HostGui, AClickOnTheFirstPadIsHeardInTheNextBlocks)
+{
+    audio = std::make_unique<AudioThread> (*plugin, 44100.0, 512);
+    openWindow();
+    waitForWindowDrawnAt (1050, 700);
+
+    // Silence in, and nothing added while nobody clicks.
+    const auto before = audio->blocks.load();
+    ASSERT_TRUE (waitUntil ([&] { return audio->blocks > before + 10; }));
+    EXPECT_EQ (audio->addedPeak.load(), 0.0f);
+
+    // The centre of the pad showing "1".
+    clickAt (110.14f, 234.68f);
+    EXPECT_TRUE (waitUntil ([&] { return audio->addedPeak > 0.01f; }, std::chrono::seconds (10)))
+        << "no pad sound after the click";
+}
+
+TEST_F (Vst3HostGui, GoesThroughEveryStateOfTheAnalysis)
+{
+    audio = std::make_unique<AudioThread> (*plugin, 44100.0, 512);
+    openWindow();
+    const auto idle = waitForWindowDrawnAt (1050, 700);
+    save (idle, "window-idle.png");
+
+    const auto analyse = std::pair { 417.0f + 66.0f, 423.98f + 21.75f };
+    const auto bubble = juce::Rectangle<float> (392.0f, 354.8f, 180.0f, 56.5f);
+    const auto bubbleOf = [&] (const XDisplay::Picture& shot)
+    {
+        const auto a = (bubble * (shot.width / 750.0f)).toNearestInt();
+        return shot.meanColour (a.getX(), a.getY(), a.getWidth(), a.getHeight());
+    };
+    const auto idleBubble = bubbleOf (idle);
+    const auto grab = [&] { return x.grab (pluginWindow()); };
+    using namespace std::chrono_literals;
+    const auto veiled = [&] (const XDisplay::Picture& shot)
+    {
+        const auto top = shot.meanColour (0, 0, shot.width, shot.height / 4);
+        return top[0] + top[1] + top[2] < 3 * 40.0;
+    };
+
+    // Silence: the no-signal message, no veil.
+    clickAt (analyse.first, analyse.second);
+    XDisplay::Picture shot;
+    ASSERT_TRUE (waitUntil ([&]
+    {
+        shot = grab();
+        const auto now = bubbleOf (shot);
+        return std::abs (now[0] - idleBubble[0]) + std::abs (now[1] - idleBubble[1]) + std::abs (now[2] - idleBubble[2]) > 3.0;
+    }, 20s, 50)) << "the bubble did not change";
+    EXPECT_FALSE (veiled (shot));
+    save (shot, "window-no-signal.png");
+
+    // A signal: the analysis runs under its veil, a report row a second.
+    audio->signal = true;
+    const auto before = audio->blocks.load();
+    ASSERT_TRUE (waitUntil ([&] { return audio->blocks > before + 10; }));
+    audio->addedPeak = 0.0f;
+
+    CpuMeter cpu (*this);
+    clickAt (analyse.first, analyse.second);
+    ASSERT_TRUE (waitUntil ([&] { return veiled (grab()); }, 20s, 50)) << "no report over the window";
+    cpu.start();
+
+    ASSERT_TRUE (waitUntil ([&] { shot = grab(); return countColour (shot, reportRow (3), reportGreen) > 20; }, 20s, 50))
+        << "the fourth report row never appeared";
+    EXPECT_GT (countColour (shot, reportRow (0), reportGold), 20) << "the first row is gold";
+    save (shot, "window-analysing.png");
+
+    // The verdict: "OK" in gold at the bottom centre, and the bell.
+    const auto ok = juce::Rectangle<float> (325.0f, 460.0f, 100.0f, 30.0f);
+    ASSERT_TRUE (waitUntil ([&] { shot = grab(); return countColour (shot, ok, reportGold) > 20; }, 30s, 50))
+        << "no verdict";
+    cpu.report ("analysing");
+
+    EXPECT_GT (countColour (shot, reportRow (7), reportGreen), 20) << "eight report rows";
+    EXPECT_GT (countColour (shot, { 68.0f, 348.0f, 290.0f, 18.0f }, reportGold), 20) << "the result row";
+    EXPECT_TRUE (waitUntil ([&] { return audio->addedPeak > 0.001f; }, std::chrono::seconds (5))) << "no bell";
+    save (shot, "window-verdict.png");
+
+    // Clicks beside "OK" do nothing; "OK" ends the verdict.
+    clickAt (analyse.first, analyse.second);
+    clickAt (110.14f, 234.68f);
+    for (int i = 0; i < 20; ++i)
+        pump();
+    EXPECT_TRUE (veiled (grab()));
+
+    clickAt (375.0f, 475.0f);
+    ASSERT_TRUE (waitUntil ([&] { shot = grab(); return ! veiled (shot); }, 20s, 50)) << "the report stayed";
+    const auto after = bubbleOf (shot);
+    EXPECT_GT (std::abs (after[0] - idleBubble[0]) + std::abs (after[1] - idleBubble[1]) + std::abs (after[2] - idleBubble[2]), 3.0)
+        << "the bubble keeps the verdict";
+    save (shot, "window-idle-after-verdict.png");
+}
+
+TEST_F (Vst3HostGui, MeasuresTheEditorsCpuUseWhileTheMetersMove)
+{
+    // Not a timed test: it prints the figures and checks only that the window was live.
+    audio = std::make_unique<AudioThread> (*plugin, 44100.0, 512);
+    audio->signal = true;
+    openWindow();
+    const auto first = waitForWindowDrawnAt (1050, 700);
+
+    const auto needle = (juce::Rectangle<float> (412.9f, 214.58f, 136.0f, 136.0f) * 1.4f).toNearestInt();
+    const auto needleOf = [&] (const XDisplay::Picture& shot)
+    {
+        return shot.meanColour (needle.getX(), needle.getY(), needle.getWidth(), needle.getHeight());
+    };
+    int needleChanges = 0;
+    auto lastNeedle = needleOf (first);
+
+    CpuMeter cpu (*this);
+    cpu.start();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    // A look at the needle once a second; the message loop runs in between.
+    while (std::chrono::steady_clock::now() < end)
+    {
+        pump (1000);
+
+        const auto before = threadCpuSeconds();
+        const auto now = needleOf (x.grab (pluginWindow()));
+        needleChanges += (now != lastNeedle) ? 1 : 0;
+        lastNeedle = now;
+        testCpuSeconds += threadCpuSeconds() - before;
+    }
+
+    cpu.report ("signal playing");
+    EXPECT_GT (needleChanges, 3) << "the needle meter did not move";
+}
+
+TEST_F (Vst3HostGui, OpensAndCloses200TimesWithoutGrowing)
+{
+    const auto cycle = [this]
+    {
+        openWindow();
+        const auto shown = waitUntil ([&] { return pluginWindow() != 0; });
+        closeWindow();
+        return shown;
+    };
+
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE (cycle());
+
+    const auto before = ProcessUsage::residentBytes();
+
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE (cycle()) << "cycle " << i;
+
+    const auto growth = ProcessUsage::residentBytes() - before;
+    std::cout << "[ memory   ] 200 editors opened and closed: resident size grew by " << growth / 1024 << " KiB" << std::endl;
+    EXPECT_LT (growth, 16L << 20);
+}
