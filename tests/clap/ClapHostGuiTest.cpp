@@ -383,5 +383,6 @@ TEST_F (ClapHostWindow, OpensAndCloses200TimesWithoutGrowing)
 
     const auto growth = ProcessUsage::residentBytes() - before;
     std::cout << "[ memory   ] 200 editors opened and closed: resident size grew by " << growth / 1024 << " KiB" << std::endl;
-    EXPECT_LT (growth, 16L << 20);
+    // An editor decodes megabytes of images; even 25 KiB kept per window would show.
+    EXPECT_LT (growth, 4L << 20);
 }
