@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -723,6 +724,59 @@ TEST_F (EditorTest, BubbleShowsItsTextInsideItsBoxInEveryState)
                 ASSERT_EQ (noSignal.getPixelAt (x, y), dismissed.getPixelAt (x, y)) << "(" << x << ", " << y << ")";
             }
         }
+}
+
+TEST_F (EditorTest, BackgroundMatchesAStretchedDrawAtEverySize)
+{
+    // Everything but the background missing, so only the meters and JUCE's
+    // corner draw over it.
+    std::set<std::string> missing { "btn_analyse_normal_png", "btn_analyse_pressed_png", "knob_png",
+                                    "resultat_naked_png", "resultat_wait_png", "logo_png" };
+
+    for (int i = 1; i <= 9; ++i)
+    {
+        missing.insert ("btn_normal_" + std::to_string (i) + "_png");
+        missing.insert ("btn_pressed_" + std::to_string (i) + "_png");
+    }
+
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource ("background_png", size);
+    const auto background = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    ASSERT_TRUE (background.isValid());
+
+    auto editor = open (withoutResources (missing));
+
+    for (auto [w, h] : { std::pair { 1050, 700 }, { 1000, 667 }, { 375, 250 }, { 1500, 1000 }, { 751, 501 }, { 1050, 900 } })
+    {
+        SCOPED_TRACE (juce::String (w) + " x " + juce::String (h));
+        editor->setSize (w, h);
+        const auto shown = render (*editor);
+
+        juce::Image direct (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (direct);
+            g.addTransform (juce::AffineTransform::scale ((float) w / 750.0f));
+            g.drawImage (background, { 0.0f, 0.0f, 750.0f, 500.0f }, juce::RectanglePlacement::stretchToFit);
+        }
+
+        const juce::Rectangle<int> drawnOver[] = { editor->getVUMeter().getBounds(), editor->getNeedleMeter().getBounds(),
+                                                   editor->getChildComponent (14)->getBounds() };
+        int largest = 0;
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                if (std::any_of (std::begin (drawnOver), std::end (drawnOver), [&] (auto& r) { return r.contains (x, y); }))
+                    continue;
+
+                const auto a = shown.getPixelAt (x, y);
+                const auto b = direct.getPixelAt (x, y);
+                largest = std::max ({ largest, std::abs (a.getAlpha() - b.getAlpha()), std::abs (a.getRed() - b.getRed()),
+                                      std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
+            }
+
+        EXPECT_EQ (largest, 0) << "largest channel difference: the copy is pixel for pixel the stretched draw";
+    }
 }
 
 //==============================================================================
