@@ -231,6 +231,18 @@ protected:
 //==============================================================================
 // Window and layout
 
+TEST (EditorFonts, JucesDefaultFacesAreInstalled)
+{
+    // The report lines and the fallback texts use them; without a font
+    // package (scripts/bootstrap installs fonts-dejavu-core) nothing is drawn.
+    for (const auto& name : { juce::Font::getDefaultMonospacedFontName(), juce::Font::getDefaultSansSerifFontName() })
+    {
+        const auto typeface = juce::Font (juce::FontOptions (name, 12.0f, juce::Font::plain)).getTypefacePtr();
+        ASSERT_NE (typeface, nullptr) << name;
+        EXPECT_TRUE (typeface->getName().isNotEmpty()) << name;
+    }
+}
+
 TEST_F (EditorTest, OpensAt1050x700WithItsChildrenInOrderAndTheOverlayHidden)
 {
     auto editor = open();
