@@ -120,6 +120,11 @@ TextPixels reportTextIn (const juce::Image& image, juce::Rectangle<int> area)
     return found;
 }
 
+bool isBubbleText (juce::Colour c)
+{
+    return c.getPerceivedBrightness() < 0.45f;
+}
+
 // Pixels of the bubble's dark brown text over the light bubble.
 int bubbleTextPixels (const juce::Image& image, juce::Rectangle<int> area)
 {
@@ -127,10 +132,27 @@ int bubbleTextPixels (const juce::Image& image, juce::Rectangle<int> area)
 
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (image.getPixelAt (x, y).getPerceivedBrightness() < 0.45f)
+            if (isBubbleText (image.getPixelAt (x, y)))
                 ++count;
 
     return count;
+}
+
+// From the first to the last pixel row holding bubble text.
+int bubbleTextHeight (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int first = -1, last = -1;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (isBubbleText (image.getPixelAt (x, y)))
+            {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+
+    return first < 0 ? 0 : last - first + 1;
 }
 
 juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<int> position, juce::ModifierKeys mods)
@@ -711,6 +733,17 @@ TEST_F (EditorTest, BubbleShowsItsTextInsideItsBoxInEveryState)
     click (*editor, centreOf (editor->getAnalyseButton()));
     const auto noSignal = render (*editor);
     EXPECT_GT (bubbleTextPixels (noSignal, textBox), 30);
+
+    // The no-signal message is drawn at 9, a dismissed text at 12.
+    {
+        auto& checker = editor->getTalentChecker();
+        checker.state = State::idle;
+        const auto atTwelve = bubbleTextHeight (render (*editor), textBox.expanded (0, 5));
+        checker.state = State::noSignal;
+        const auto atNine = bubbleTextHeight (noSignal, textBox.expanded (0, 5));
+        EXPECT_GT (atNine, 10);
+        EXPECT_NEAR ((float) atNine / (float) atTwelve, 9.0f / 12.0f, 0.08f) << atNine << " against " << atTwelve;
+    }
 
     processor.inputRms = 0.1f;
     click (*editor, centreOf (editor->getAnalyseButton()));
