@@ -6,6 +6,7 @@
 // repaints a second costs the window: the editor painted clipped to the
 // meter's box, background, bubble and needle, as JUCE paints a child's
 // repaint region.
+#include "BinaryData.h"
 #include "editor/VerdictoAudioProcessorEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -75,4 +76,31 @@ void BM_EditorNeedleRegion (benchmark::State& state)
     paintRepeatedly (state, editor, editor.getNeedleMeter().getBounds());
 }
 BENCHMARK (BM_EditorNeedleRegion)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
+// For comparison with the region above: the background alone, resampled from
+// the full-size image into the needle's box on every repaint, as a direct
+// stretched draw does, instead of copied from the editor's scaled copy.
+void BM_EditorNeedleRegionDirectBackground (benchmark::State& state)
+{
+    VerdictoAudioProcessor processor;
+    VerdictoAudioProcessorEditor editor (processor);
+    const auto size = windowSizes[state.range (0)];
+    editor.setSize (size.w, size.h);
+
+    int bytes = 0;
+    const auto* data = BinaryData::getNamedResource ("background_png", bytes);
+    const auto background = juce::ImageFileFormat::loadFrom (data, (size_t) bytes);
+    const auto clip = editor.getNeedleMeter().getBounds();
+    juce::Image target (juce::Image::ARGB, size.w, size.h, true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (target);
+        g.reduceClipRegion (clip);
+        g.addTransform (juce::AffineTransform::scale ((float) size.w / 750.0f));
+        g.drawImage (background, { 0.0f, 0.0f, 750.0f, 500.0f }, juce::RectanglePlacement::stretchToFit);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (BM_EditorNeedleRegionDirectBackground)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 } // namespace

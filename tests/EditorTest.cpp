@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -119,6 +120,11 @@ TextPixels reportTextIn (const juce::Image& image, juce::Rectangle<int> area)
     return found;
 }
 
+bool isBubbleText (juce::Colour c)
+{
+    return c.getPerceivedBrightness() < 0.45f;
+}
+
 // Pixels of the bubble's dark brown text over the light bubble.
 int bubbleTextPixels (const juce::Image& image, juce::Rectangle<int> area)
 {
@@ -126,10 +132,27 @@ int bubbleTextPixels (const juce::Image& image, juce::Rectangle<int> area)
 
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (image.getPixelAt (x, y).getPerceivedBrightness() < 0.45f)
+            if (isBubbleText (image.getPixelAt (x, y)))
                 ++count;
 
     return count;
+}
+
+// From the first to the last pixel row holding bubble text.
+int bubbleTextHeight (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int first = -1, last = -1;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (isBubbleText (image.getPixelAt (x, y)))
+            {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+
+    return first < 0 ? 0 : last - first + 1;
 }
 
 juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<int> position, juce::ModifierKeys mods)
@@ -229,6 +252,18 @@ protected:
 
 //==============================================================================
 // Window and layout
+
+TEST (EditorFonts, JucesDefaultFacesAreInstalled)
+{
+    // The report lines and the fallback texts use them; without a font
+    // package (scripts/bootstrap installs fonts-dejavu-core) nothing is drawn.
+    for (const auto& name : { juce::Font::getDefaultMonospacedFontName(), juce::Font::getDefaultSansSerifFontName() })
+    {
+        const auto typeface = juce::Font (juce::FontOptions (name, 12.0f, juce::Font::plain)).getTypefacePtr();
+        ASSERT_NE (typeface, nullptr) << name;
+        EXPECT_TRUE (typeface->getName().isNotEmpty()) << name;
+    }
+}
 
 TEST_F (EditorTest, OpensAt1050x700WithItsChildrenInOrderAndTheOverlayHidden)
 {
@@ -699,6 +734,17 @@ TEST_F (EditorTest, BubbleShowsItsTextInsideItsBoxInEveryState)
     const auto noSignal = render (*editor);
     EXPECT_GT (bubbleTextPixels (noSignal, textBox), 30);
 
+    // The no-signal message is drawn at 9, a dismissed text at 12.
+    {
+        auto& checker = editor->getTalentChecker();
+        checker.state = State::idle;
+        const auto atTwelve = bubbleTextHeight (render (*editor), textBox.expanded (0, 5));
+        checker.state = State::noSignal;
+        const auto atNine = bubbleTextHeight (noSignal, textBox.expanded (0, 5));
+        EXPECT_GT (atNine, 10);
+        EXPECT_NEAR ((float) atNine / (float) atTwelve, 9.0f / 12.0f, 0.08f) << atNine << " against " << atTwelve;
+    }
+
     processor.inputRms = 0.1f;
     click (*editor, centreOf (editor->getAnalyseButton()));
     EXPECT_GT (bubbleTextPixels (render (*editor), textBox), 30) << "the bubble again, over the veil";
@@ -723,6 +769,59 @@ TEST_F (EditorTest, BubbleShowsItsTextInsideItsBoxInEveryState)
                 ASSERT_EQ (noSignal.getPixelAt (x, y), dismissed.getPixelAt (x, y)) << "(" << x << ", " << y << ")";
             }
         }
+}
+
+TEST_F (EditorTest, BackgroundMatchesAStretchedDrawAtEverySize)
+{
+    // Everything but the background missing, so only the meters and JUCE's
+    // corner draw over it.
+    std::set<std::string> missing { "btn_analyse_normal_png", "btn_analyse_pressed_png", "knob_png",
+                                    "resultat_naked_png", "resultat_wait_png", "logo_png" };
+
+    for (int i = 1; i <= 9; ++i)
+    {
+        missing.insert ("btn_normal_" + std::to_string (i) + "_png");
+        missing.insert ("btn_pressed_" + std::to_string (i) + "_png");
+    }
+
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource ("background_png", size);
+    const auto background = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    ASSERT_TRUE (background.isValid());
+
+    auto editor = open (withoutResources (missing));
+
+    for (auto [w, h] : { std::pair { 1050, 700 }, { 1000, 667 }, { 375, 250 }, { 1500, 1000 }, { 751, 501 }, { 1050, 900 } })
+    {
+        SCOPED_TRACE (juce::String (w) + " x " + juce::String (h));
+        editor->setSize (w, h);
+        const auto shown = render (*editor);
+
+        juce::Image direct (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (direct);
+            g.addTransform (juce::AffineTransform::scale ((float) w / 750.0f));
+            g.drawImage (background, { 0.0f, 0.0f, 750.0f, 500.0f }, juce::RectanglePlacement::stretchToFit);
+        }
+
+        const juce::Rectangle<int> drawnOver[] = { editor->getVUMeter().getBounds(), editor->getNeedleMeter().getBounds(),
+                                                   editor->getChildComponent (14)->getBounds() };
+        int largest = 0;
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                if (std::any_of (std::begin (drawnOver), std::end (drawnOver), [&] (auto& r) { return r.contains (x, y); }))
+                    continue;
+
+                const auto a = shown.getPixelAt (x, y);
+                const auto b = direct.getPixelAt (x, y);
+                largest = std::max ({ largest, std::abs (a.getAlpha() - b.getAlpha()), std::abs (a.getRed() - b.getRed()),
+                                      std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
+            }
+
+        EXPECT_EQ (largest, 0) << "largest channel difference: the copy is pixel for pixel the stretched draw";
+    }
 }
 
 //==============================================================================

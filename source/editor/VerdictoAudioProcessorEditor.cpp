@@ -181,15 +181,42 @@ void VerdictoAudioProcessorEditor::timerCallback()
 //==============================================================================
 void VerdictoAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    // Both axes take the width's scale: the window keeps the design's ratio.
-    g.addTransform (juce::AffineTransform::scale (designScale()));
-
     if (backgroundImage.isValid())
-        g.drawImage (backgroundImage, { 0.0f, 0.0f, designWidth, designHeight }, juce::RectanglePlacement::stretchToFit);
+        g.drawImageAt (backgroundAtWindowSize(), 0, 0);
     else
         g.fillAll (juce::Colour (0xff8b6914));
 
+    // Both axes take the width's scale: the window keeps the design's ratio.
+    g.addTransform (juce::AffineTransform::scale (designScale()));
     paintResultBubble (g);
+}
+
+const juce::Image& VerdictoAudioProcessorEditor::backgroundAtWindowSize()
+{
+    const auto s = designScale();
+
+    // The design space spans the width and 500 units of the width's scale
+    // downwards, whatever the window's height; a partly covered last row is
+    // kept, as the stretched draw would blend it.
+    const auto width = getWidth();
+    const auto height = (int) std::ceil (designHeight * s);
+
+    if (scaledBackground.getWidth() != width || scaledBackground.getHeight() != height)
+    {
+        if (width <= 0 || height <= 0)
+        {
+            scaledBackground = {};
+            return scaledBackground;
+        }
+
+        // Drawn exactly as a direct, stretched draw into the window would be.
+        scaledBackground = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        juce::Graphics g (scaledBackground);
+        g.addTransform (juce::AffineTransform::scale (s));
+        g.drawImage (backgroundImage, { 0.0f, 0.0f, designWidth, designHeight }, juce::RectanglePlacement::stretchToFit);
+    }
+
+    return scaledBackground;
 }
 
 void VerdictoAudioProcessorEditor::paintOverChildren (juce::Graphics& g)

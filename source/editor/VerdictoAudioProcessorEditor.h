@@ -88,6 +88,7 @@ private:
     void analysisStateChanged();
 
     float designScale() const noexcept { return (float) getWidth() / designWidth; }
+    const juce::Image& backgroundAtWindowSize();
 
     VerdictoAudioProcessor& audioProcessor;
     juce::Image backgroundImage;
@@ -104,6 +105,11 @@ private:
     TalentChecker talentChecker;
     std::unique_ptr<OverlayBlocker> overlay;
     juce::ComponentBoundsConstrainer boundsConstrainer;
+
+    // The background stretched to the window once per size: the needle meter
+    // repaints the background beneath it 125 times a second, and a 1:1 copy
+    // costs a fraction of resampling the full-size image each time.
+    juce::Image scaledBackground;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VerdictoAudioProcessorEditor)
 };

@@ -97,3 +97,35 @@ TEST_F (ClapEditorWindowTest, TheEditorResizingItselfAsksTheHost)
     EXPECT_EQ (size(), juce::Point (750, 500));
     EXPECT_EQ (window->getEditor().getWidth(), 750);
 }
+
+// The plug-in's own editor, as the CLAP module creates it: the sizes offered
+// to the host and the ones it may set come from that editor's constrainer.
+TEST (ClapEditorWindowWithThePluginsEditor, FollowsItsConstrainer)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    VerdictoAudioProcessor processor;
+    ClapEditorWindow window (std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditor()));
+
+    EXPECT_EQ (window.getWidth(), 1050);
+    EXPECT_EQ (window.getHeight(), 700);
+    EXPECT_TRUE (window.isResizable());
+    ASSERT_TRUE (window.getAspectRatio().has_value());
+    EXPECT_EQ (*window.getAspectRatio(), std::pair (3u, 2u));
+
+    const struct { int width, height; juce::Rectangle<int> allowed; } cases[] = {
+        { 1500, 1000, { 1500, 1000 } },
+        { 375, 250, { 375, 250 } },
+        { 5000, 5000, { 1500, 1000 } },
+        { 100, 100, { 375, 250 } },
+        { 1000, 400, { 1000, 667 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (window.constrain (c.width, c.height), c.allowed) << c.width << " x " << c.height;
+
+        window.setSizeFromHost (c.width, c.height);
+        EXPECT_EQ (window.getLocalBounds(), c.allowed) << c.width << " x " << c.height;
+        EXPECT_EQ (window.getEditor().getLocalBounds(), c.allowed) << c.width << " x " << c.height;
+    }
+}
