@@ -4,8 +4,10 @@
 // analysis over the controls (argument 1: 0 idle, 1 report), at 1050 x 700
 // and 1500 x 1000 (argument 0). And what each of the needle meter's 125
 // repaints a second costs the window: the editor painted clipped to the
-// meter's box, background, bubble and needle, as JUCE paints a child's
-// repaint region.
+// meter's box, background and needle, as JUCE paints a child's repaint
+// region; beside it, the background alone resampled into that box from the
+// full-size image, which is what each of those repaints cost before the
+// editor kept a copy stretched to the window.
 #include "BinaryData.h"
 #include "editor/VerdictoAudioProcessorEditor.h"
 
@@ -20,10 +22,9 @@ void showVerdict (VerdictoAudioProcessor& processor, VerdictoAudioProcessorEdito
 {
     processor.inputRms = 0.1f;
     processor.inputPeak = 0.5f;
-    editor.setVisible (true);
 
-    auto& button = editor.getAnalyseButton();
-    button.onClick ? button.onClick() : void();
+    if (auto& analyse = editor.getAnalyseButton(); analyse.onClick)
+        analyse.onClick();
 
     auto& checker = editor.getTalentChecker();
 
