@@ -954,8 +954,13 @@ TEST_F (EditorTest, ClosingDuringAnAnalysisLeavesNothingBehind)
         editor->getVUMeter().timerCallback();
         editor->getNeedleMeter().timerCallback();
 
+        processor.soundpad.voices[2].playing = true;   // a pad still sounding as the window closes
+        processor.soundpad.voices[6].trigger = true;   // and one pressed just before
         processor.editorBeingDeleted (window.get());
     }
+
+    EXPECT_TRUE (processor.soundpad.voices[2].playing.load());
+    EXPECT_TRUE (processor.soundpad.voices[6].trigger.load());
 
     // The knob's binding went with the window: moving the parameter reaches no one.
     level->setValueNotifyingHost (0.9f);
