@@ -337,9 +337,12 @@ TEST (SharedSamples, PressesWhilePreparingAreKept)
         {
             for (int pad = 0; pad < SoundpadEngine::numPads; ++pad)
             {
+                // Taken as the audio thread would, so that each press must set it anew.
+                auto& trigger = engine.voices[(size_t) pad].trigger;
+                trigger.exchange (false);
                 engine.triggerPad (pad);
 
-                if (! engine.voices[(size_t) pad].trigger.load())
+                if (! trigger.load())
                     ++ignored;
 
                 engine.isPadPlaying (pad);
