@@ -12,6 +12,8 @@ set(VERDICTO_SOURCES
     source/editor/SoundpadButton.h
     source/editor/VUMeter.cpp
     source/editor/VUMeter.h
+    source/editor/VerdictoAudioProcessorEditor.cpp
+    source/editor/VerdictoAudioProcessorEditor.h
     source/processor/LevelParameter.cpp
     source/processor/LevelParameter.h
     source/processor/ProcessWide.h

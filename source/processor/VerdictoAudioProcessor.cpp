@@ -1,6 +1,7 @@
 #include "VerdictoAudioProcessor.h"
 
 #include "LevelParameter.h"
+#include "editor/VerdictoAudioProcessorEditor.h"
 
 namespace
 {
@@ -123,7 +124,7 @@ bool VerdictoAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* VerdictoAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VerdictoAudioProcessorEditor (*this);
 }
 
 bool VerdictoAudioProcessor::hasEditor() const { return true; }
