@@ -49,7 +49,7 @@ void BM_ProcessBlock (benchmark::State& state)
     int shortest = std::numeric_limits<int>::max();
 
     for (const auto& voice : processor.soundpad.voices)
-        shortest = juce::jmin (shortest, voice.buffer.getNumSamples());
+        shortest = juce::jmin (shortest, voice.buffer->getNumSamples());
 
     const auto blocksPerTrigger = juce::jmax (1, shortest / size - 1);
     int untilTrigger = 0;
@@ -106,16 +106,7 @@ void BM_PassThroughBaseline (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * size);
 }
 
-// A new instance: the parameter state and the ten sample decodes.
-void BM_Construction (benchmark::State& state)
-{
-    for (auto _ : state)
-    {
-        VerdictoAudioProcessor processor;
-        benchmark::DoNotOptimize (processor.soundpad.sources[0].buffer.getReadPointer (0));
-    }
-}
-
+// A rate no other instance plays at: the resample itself.
 void BM_Prepare48kTo44k (benchmark::State& state)
 {
     SoundpadEngine soundpad;
@@ -127,12 +118,11 @@ void BM_Prepare48kTo44k (benchmark::State& state)
         state.ResumeTiming();
 
         soundpad.prepare (44100.0);
-        benchmark::DoNotOptimize (soundpad.voices[0].buffer.getReadPointer (0));
+        benchmark::DoNotOptimize (soundpad.voices[0].buffer->getReadPointer (0));
     }
 }
 } // namespace
 
 BENCHMARK (BM_PassThroughBaseline)->Arg (32)->Arg (64)->Arg (256)->Arg (1024);
 BENCHMARK (BM_ProcessBlock)->Arg (32)->Arg (64)->Arg (256)->Arg (1024);
-BENCHMARK (BM_Construction)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Prepare48kTo44k)->Unit (benchmark::kMillisecond);

@@ -16,10 +16,13 @@ set(VERDICTO_SOURCES
     source/editor/VerdictoAudioProcessorEditor.h
     source/processor/LevelParameter.cpp
     source/processor/LevelParameter.h
+    source/processor/ProcessWide.h
     source/processor/SampleSource.cpp
     source/processor/SampleSource.h
     source/processor/SampleVoice.cpp
     source/processor/SampleVoice.h
+    source/processor/SharedSamples.cpp
+    source/processor/SharedSamples.h
     source/processor/SoundpadEngine.cpp
     source/processor/SoundpadEngine.h
     source/processor/VerdictoAudioProcessor.cpp

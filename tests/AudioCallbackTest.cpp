@@ -15,26 +15,19 @@ constexpr float bellGain = 0.31622776f; // -10 dB
 // an exact copy of its source and every output sample can be predicted.
 struct Rig
 {
-    Rig()
-    {
-        for (auto& s : processor.soundpad.sources)
-            s = SampleSource {};
-
-        processor.soundpad.bellSource = SampleSource {};
-    }
-
     void setPad (int index, juce::AudioBuffer<float> content)
     {
-        processor.soundpad.sources[(size_t) index] = testsamples::source (std::move (content), rate);
+        sources.pads[(size_t) index] = testsamples::source (std::move (content), rate);
     }
 
     void setBell (juce::AudioBuffer<float> content)
     {
-        processor.soundpad.bellSource = testsamples::source (std::move (content), rate);
+        sources.bell = testsamples::source (std::move (content), rate);
     }
 
     void prepare (int blockSize)
     {
+        processor.soundpad.useSamples (std::make_shared<SharedSamples> (std::move (sources)));
         processor.setPlayConfigDetails (2, 2, rate, blockSize);
         processor.prepareToPlay (rate, blockSize);
     }
@@ -53,6 +46,7 @@ struct Rig
         return block;
     }
 
+    SharedSamples::Sources sources; // none loaded until set
     VerdictoAudioProcessor processor;
 };
 

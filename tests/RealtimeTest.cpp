@@ -13,7 +13,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 extern "C"
 {
@@ -216,4 +218,58 @@ TEST (Realtime, OnlyABlockLargerThanPreparedObtainsMemory)
 
     EXPECT_GT (first, 0);
     EXPECT_EQ (second, 0);
+}
+
+TEST (Realtime, InstancesSharingTheSamplesObtainNoMemoryAndTakeNoLock)
+{
+    constexpr int prepared = 256;
+    std::vector<std::unique_ptr<VerdictoAudioProcessor>> processors;
+
+    for (const auto rate : { 44100.0, 44100.0, 44100.0, 48000.0 })
+    {
+        processors.push_back (std::make_unique<VerdictoAudioProcessor>());
+        processors.back()->setPlayConfigDetails (2, 2, rate, prepared);
+        processors.back()->prepareToPlay (rate, prepared);
+    }
+
+    ASSERT_EQ (processors[0]->soundpad.voices[0].buffer, processors[2]->soundpad.voices[0].buffer);
+
+    juce::AudioBuffer<float> block (2, prepared);
+    juce::MidiBuffer midi;
+    long allocationsInBlocks = 0, locksInBlocks = 0;
+    int blocksWithEverythingSounding = 0;
+
+    for (int n = 0; n < 2000; ++n)
+    {
+        auto& processor = *processors[(size_t) n % processors.size()];
+
+        if (n % 300 < (int) processors.size())
+        {
+            for (int pad = 0; pad < SoundpadEngine::numPads; ++pad)
+                processor.soundpad.triggerPad (pad);
+
+            processor.soundpad.triggerBell();
+        }
+
+        block.clear();
+        block.setSample (0, 0, 0.5f);
+        {
+            const Counted counted;
+            processor.processBlock (block, midi);
+            allocationsInBlocks += counted.allocationsSince();
+            locksInBlocks += counted.locksSince();
+        }
+
+        auto allSounding = processor.soundpad.bellVoice.playing.load();
+
+        for (int pad = 0; pad < SoundpadEngine::numPads; ++pad)
+            allSounding = allSounding && processor.soundpad.isPadPlaying (pad);
+
+        if (allSounding)
+            ++blocksWithEverythingSounding;
+    }
+
+    EXPECT_EQ (allocationsInBlocks, 0);
+    EXPECT_EQ (locksInBlocks, 0);
+    EXPECT_GT (blocksWithEverythingSounding, 500);
 }

@@ -5,13 +5,20 @@
 
 namespace
 {
-// Sample i of the voice is i + 1 on its first channel and -(i + 1) on its
-// second, so every added value names the sample it came from.
-void loadCountingSample (SampleVoice& voice, int length)
+// A voice over a sample whose sample i is i + 1 on its first channel and
+// -(i + 1) on its second, so every added value names the sample it came from.
+struct CountingVoice
 {
-    voice.buffer = testsamples::make (2, length, [] (int ch, int i) { return ch == 0 ? (float) (i + 1) : -(float) (i + 1); });
-    voice.loaded = true;
-}
+    explicit CountingVoice (int length)
+        : sample (testsamples::make (2, length, [] (int ch, int i) { return ch == 0 ? (float) (i + 1) : -(float) (i + 1); }))
+    {
+        voice.buffer = &sample;
+        voice.loaded = true;
+    }
+
+    juce::AudioBuffer<float> sample;
+    SampleVoice voice;
+};
 
 juce::AudioBuffer<float> silence (int channels, int samples)
 {
@@ -23,8 +30,8 @@ juce::AudioBuffer<float> silence (int channels, int samples)
 
 TEST (SampleVoice, PlaysOnceAcrossBlocksAndEndsInTheBlockOfItsLastSample)
 {
-    SampleVoice voice;
-    loadCountingSample (voice, 1000);
+    CountingVoice counting (1000);
+    auto& voice = counting.voice;
     voice.trigger = true;
 
     const struct { int firstSample, added; bool playingAfter; int positionAfter; } blocks[] = {
@@ -55,8 +62,8 @@ TEST (SampleVoice, PlaysOnceAcrossBlocksAndEndsInTheBlockOfItsLastSample)
 
 TEST (SampleVoice, ATriggerWhilePlayingRestartsFromTheFirstSample)
 {
-    SampleVoice voice;
-    loadCountingSample (voice, 1000);
+    CountingVoice counting (1000);
+    auto& voice = counting.voice;
     voice.trigger = true;
 
     auto block = silence (2, 100);
@@ -78,8 +85,8 @@ TEST (SampleVoice, ATriggerWhilePlayingRestartsFromTheFirstSample)
 
 TEST (SampleVoice, AnEmptyBlockTakesTheTriggerButDoesNotAdvance)
 {
-    SampleVoice voice;
-    loadCountingSample (voice, 1000);
+    CountingVoice counting (1000);
+    auto& voice = counting.voice;
     voice.position = 300;
     voice.trigger = true;
 
@@ -96,8 +103,8 @@ TEST (SampleVoice, AnEmptyBlockTakesTheTriggerButDoesNotAdvance)
 
 TEST (SampleVoice, FirstChannelGoesToChannelZeroAndTheSecondToEveryOther)
 {
-    SampleVoice voice;
-    loadCountingSample (voice, 16);
+    CountingVoice counting (16);
+    auto& voice = counting.voice;
     voice.trigger = true;
 
     auto block = testsamples::constant (5, 16, 0.25f);
@@ -114,8 +121,8 @@ TEST (SampleVoice, FirstChannelGoesToChannelZeroAndTheSecondToEveryOther)
 
 TEST (SampleVoice, KeepsTimeWithoutChannelsToPlayInto)
 {
-    SampleVoice voice;
-    loadCountingSample (voice, 300);
+    CountingVoice counting (300);
+    auto& voice = counting.voice;
     voice.trigger = true;
 
     auto noChannels = silence (0, 256);
@@ -130,8 +137,9 @@ TEST (SampleVoice, KeepsTimeWithoutChannelsToPlayInto)
 
 TEST (SampleVoice, UnloadedOrEmptyVoicesAddNothing)
 {
+    const auto stale = testsamples::constant (2, 64, 1.0f); // memory of an earlier rate
     SampleVoice unloaded;
-    unloaded.buffer = testsamples::constant (2, 64, 1.0f); // stale memory of an earlier rate
+    unloaded.buffer = &stale;
     unloaded.trigger = true;
 
     auto block = silence (2, 64);
@@ -139,8 +147,9 @@ TEST (SampleVoice, UnloadedOrEmptyVoicesAddNothing)
     EXPECT_EQ (block.getMagnitude (0, 64), 0.0f);
     EXPECT_EQ (unloaded.position, 0);
 
-    SampleVoice empty; // a file that decoded to no samples
-    empty.buffer.setSize (2, 0);
+    const juce::AudioBuffer<float> noSamples (2, 0); // a file that decoded to no samples
+    SampleVoice empty;
+    empty.buffer = &noSamples;
     empty.loaded = true;
     empty.trigger = true;
     empty.mixInto (block, 64, 1.0f);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -46,14 +48,22 @@ juce::MemoryBlock floatWav (const juce::AudioBuffer<float>& content, double rate
     return block;
 }
 
-// Replaces what the engine decoded with small synthetic samples, so each
-// test knows exactly what every pad holds.
-void useSources (SoundpadEngine& engine, double rate, int length)
+// Small synthetic samples in place of the embedded ones, so each test knows
+// exactly what every pad holds.
+SharedSamples::Sources syntheticSources (double rate, int length)
 {
-    for (int i = 0; i < SoundpadEngine::numPads; ++i)
-        engine.sources[(size_t) i] = testsamples::source (testsamples::constant (2, length, 0.01f * (float) (i + 1)), rate);
+    SharedSamples::Sources sources;
 
-    engine.bellSource = testsamples::source (testsamples::constant (2, length, 0.5f), rate);
+    for (int i = 0; i < SoundpadEngine::numPads; ++i)
+        sources.pads[(size_t) i] = testsamples::source (testsamples::constant (2, length, 0.01f * (float) (i + 1)), rate);
+
+    sources.bell = testsamples::source (testsamples::constant (2, length, 0.5f), rate);
+    return sources;
+}
+
+std::shared_ptr<SharedSamples> share (SharedSamples::Sources sources)
+{
+    return std::make_shared<SharedSamples> (std::move (sources));
 }
 
 juce::AudioBuffer<float> play (SampleVoice& voice, int numSamples)
@@ -273,9 +283,15 @@ TEST (Resample, RatesThatGiveNoLengthGiveAnEmptySample)
 class SoundpadEngineTest : public ::testing::Test
 {
 protected:
-    SoundpadEngineTest() { useSources (engine, 48000.0, 1000); }
+    // Swaps one source of the fixture's set before the engine first prepares.
+    void replaceSources (std::function<void (SharedSamples::Sources&)> change)
+    {
+        auto sources = syntheticSources (48000.0, 1000);
+        change (sources);
+        engine.useSamples (share (std::move (sources)));
+    }
 
-    SoundpadEngine engine;
+    SoundpadEngine engine { share (syntheticSources (48000.0, 1000)) };
 };
 
 TEST_F (SoundpadEngineTest, NothingTriggersBeforeTheFirstPrepare)
@@ -299,8 +315,8 @@ TEST_F (SoundpadEngineTest, FirstPrepareResamplesEvenAtTheDefaultRate)
     for (const auto* voice : { &engine.voices[0], &engine.voices[8], &engine.bellVoice })
     {
         EXPECT_TRUE (voice->loaded);
-        EXPECT_EQ (voice->buffer.getNumSamples(), 919);
-        EXPECT_EQ (voice->buffer.getNumChannels(), 2);
+        EXPECT_EQ (voice->buffer->getNumSamples(), 919);
+        EXPECT_EQ (voice->buffer->getNumChannels(), 2);
     }
 }
 
@@ -339,12 +355,12 @@ TEST_F (SoundpadEngineTest, ARateThatIsNotANumberPreparesNothing)
 
     engine.prepare (48000.0);
     EXPECT_TRUE (engine.voices[0].loaded);
-    EXPECT_EQ (engine.voices[0].buffer.getNumSamples(), 1000);
+    EXPECT_EQ (engine.voices[0].buffer->getNumSamples(), 1000);
 }
 
 TEST_F (SoundpadEngineTest, APendingTriggerSurvivesPrepare)
 {
-    engine.sources[2].buffer = testsamples::make (2, 1000, [] (int, int i) { return (float) (i + 1); });
+    replaceSources ([] (auto& sources) { sources.pads[2].buffer = testsamples::make (2, 1000, [] (int, int i) { return (float) (i + 1); }); });
     engine.prepare (48000.0);
     engine.triggerPad (2);
     engine.triggerBell();
@@ -356,7 +372,7 @@ TEST_F (SoundpadEngineTest, APendingTriggerSurvivesPrepare)
     const auto block = play (engine.voices[2], 64);
     EXPECT_TRUE (engine.isPadPlaying (2));
     EXPECT_EQ (engine.voices[2].position, 64);
-    EXPECT_EQ (block.getSample (0, 10), engine.voices[2].buffer.getSample (0, 10));
+    EXPECT_EQ (block.getSample (0, 10), engine.voices[2].buffer->getSample (0, 10));
 }
 
 TEST_F (SoundpadEngineTest, PadIndicesOutsideTheNineAreIgnored)
@@ -375,7 +391,7 @@ TEST_F (SoundpadEngineTest, PadIndicesOutsideTheNineAreIgnored)
 
 TEST_F (SoundpadEngineTest, AnUnloadedSourceGivesASilentPadAndLeavesTheOthers)
 {
-    engine.sources[4] = SampleSource {};
+    replaceSources ([] (auto& sources) { sources.pads[4] = SampleSource {}; });
     engine.prepare (48000.0);
 
     engine.triggerPad (4);
@@ -395,7 +411,7 @@ TEST_F (SoundpadEngineTest, AnUnloadedSourceGivesASilentPadAndLeavesTheOthers)
 
 TEST_F (SoundpadEngineTest, WithoutPadOneEveryPrepareResamplesAgain)
 {
-    engine.sources[0] = SampleSource {};
+    replaceSources ([] (auto& sources) { sources.pads[0] = SampleSource {}; });
     engine.prepare (48000.0);
     engine.triggerPad (1);
     play (engine.voices[1], 100);
@@ -412,10 +428,10 @@ TEST (EmbeddedSamples, AllTenDecodeInStereoAt48kHzAndPlayAtTheHostRate)
     const int frames[] = { 55, 83, 157, 60, 155, 153, 21, 28, 154, 143 };
     std::vector<const SampleSource*> sources;
 
-    for (const auto& s : engine.sources)
+    for (const auto& s : engine.getSamples().sources().pads)
         sources.push_back (&s);
 
-    sources.push_back (&engine.bellSource);
+    sources.push_back (&engine.getSamples().sources().bell);
 
     for (size_t i = 0; i < sources.size(); ++i)
     {
@@ -431,7 +447,7 @@ TEST (EmbeddedSamples, AllTenDecodeInStereoAt48kHzAndPlayAtTheHostRate)
 
     for (int i = 0; i < SoundpadEngine::numPads; ++i)
     {
-        EXPECT_EQ (engine.voices[(size_t) i].buffer.getNumSamples(), (int) std::ceil (frames[i] * 1152 * 44100.0 / 48000.0));
+        EXPECT_EQ (engine.voices[(size_t) i].buffer->getNumSamples(), (int) std::ceil (frames[i] * 1152 * 44100.0 / 48000.0));
         engine.triggerPad (i);
         play (engine.voices[(size_t) i], 512);
         EXPECT_TRUE (engine.isPadPlaying (i)) << i;

@@ -18,10 +18,16 @@ void SampleSource::loadFrom (juce::AudioFormatReader& reader)
     const auto length = (int) reader.lengthInSamples;
 
     buffer.setSize (2, length);
-    buffer.clear();
 
-    // A failed read is not an error here: whatever was not delivered stays silent.
-    reader.read (&buffer, 0, length, 0, true, channels > 1);
+    // A read that succeeds writes every sample, so the fresh memory needs no
+    // clearing first. A failed read is not an error here, but may leave parts
+    // unwritten: read again into silence, so that whatever was not delivered
+    // stays silent.
+    if (! reader.read (&buffer, 0, length, 0, true, channels > 1))
+    {
+        buffer.clear();
+        reader.read (&buffer, 0, length, 0, true, channels > 1);
+    }
 
     if (channels == 1 && length > 0)
         buffer.copyFrom (1, 0, buffer, 0, 0, length);

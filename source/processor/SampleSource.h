@@ -2,7 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-// One embedded sample, decoded once at its own rate.
+// One embedded sample, decoded once at its own rate. Shared read-only once
+// decoded (see SharedSamples).
 class SampleSource
 {
 public:

@@ -10,15 +10,16 @@ void SampleVoice::mixInto (juce::AudioBuffer<float>& destination, int numSamples
         playing.store (true);
     }
 
-    if (! playing.load() || ! loaded)
+    if (! playing.load() || ! loaded.load() || buffer == nullptr)
         return;
 
-    const auto length = buffer.getNumSamples();
+    const auto& sample = *buffer;
+    const auto length = sample.getNumSamples();
     const auto n = juce::jmin (length - position, numSamples);
-    const auto lastSourceChannel = buffer.getNumChannels() - 1;
+    const auto lastSourceChannel = sample.getNumChannels() - 1;
 
     for (int ch = 0; ch < destination.getNumChannels(); ++ch)
-        destination.addFrom (ch, 0, buffer, juce::jmin (ch, lastSourceChannel), position, n, gain);
+        destination.addFrom (ch, 0, sample, juce::jmin (ch, lastSourceChannel), position, n, gain);
 
     // Advance even without channels to play into, so the voice keeps time.
     position += n;

@@ -4,9 +4,12 @@
 
 #include <atomic>
 
-// One pad (or the bell) at the host's rate. The message thread only sets
-// `trigger` and reads `playing`; everything else belongs to the audio thread
-// while blocks are processed, and to SoundpadEngine::prepare in between.
+// One pad (or the bell) of one instance at the host's rate. The sample it
+// plays is shared read-only with every instance prepared at that rate; the
+// voice's own state is its trigger, playing flag and position. The message
+// thread only sets `trigger` and reads `playing` and `loaded`; `buffer` and
+// `position` belong to the audio thread while blocks are processed, and to
+// SoundpadEngine::prepare in between.
 class SampleVoice
 {
 public:
@@ -16,9 +19,10 @@ public:
     // channel its second. Ends the voice in the block that plays its last sample.
     void mixInto (juce::AudioBuffer<float>& destination, int numSamples, float gain);
 
-    juce::AudioBuffer<float> buffer;
+    // Owned by whoever prepared the voice (SharedSamples::AtRate); never written through.
+    const juce::AudioBuffer<float>* buffer = nullptr;
     std::atomic<bool> trigger { false };
     std::atomic<bool> playing { false };
     int position = 0;
-    bool loaded = false;
+    std::atomic<bool> loaded { false };
 };

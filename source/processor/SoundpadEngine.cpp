@@ -1,57 +1,43 @@
 #include "SoundpadEngine.h"
 
-#include "BinaryData.h"
-
 #include <cmath>
 #include <limits>
 
 namespace
 {
-void prepareVoice (SampleVoice& voice, const SampleSource& source, double rate)
+void pointVoiceAt (SampleVoice& voice, const juce::AudioBuffer<float>* buffer)
 {
     voice.playing.store (false);
     voice.position = 0;
-    voice.loaded = false;
-
-    if (source.loaded)
-    {
-        voice.buffer = SoundpadEngine::resample (source.buffer, source.sampleRate, rate);
-        voice.loaded = true;
-    }
+    voice.buffer = buffer;
+    voice.loaded.store (buffer != nullptr);
 }
 } // namespace
 
 SoundpadEngine::SoundpadEngine()
+    : SoundpadEngine (SharedSamples::embedded())
 {
-    loadPadSamples();
+}
 
-    int size = 0;
-
-    if (const auto* data = BinaryData::getNamedResource ("ringbell_mp3", size); data != nullptr && size > 0)
-        loadSample (bellSource, data, size);
+SoundpadEngine::SoundpadEngine (std::shared_ptr<SharedSamples> samplesToPlay)
+    : samples (std::move (samplesToPlay))
+{
+    jassert (samples != nullptr);
 }
 
 SoundpadEngine::~SoundpadEngine() = default;
 
-void SoundpadEngine::loadPadSamples()
+void SoundpadEngine::useSamples (std::shared_ptr<SharedSamples> samplesToPlay)
 {
-    for (int n = 1; n <= numPads; ++n)
-    {
-        const auto name = "sample_" + juce::String (n) + "_mp3";
+    jassert (samplesToPlay != nullptr);
 
-        for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
-        {
-            if (name != BinaryData::namedResourceList[i])
-                continue;
+    for (auto& voice : voices)
+        pointVoiceAt (voice, nullptr);
 
-            int size = 0;
+    pointVoiceAt (bellVoice, nullptr);
 
-            if (const auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size); data != nullptr && size > 0)
-                loadSample (sources[(size_t) (n - 1)], data, size);
-
-            break;
-        }
-    }
+    buffers.reset();
+    samples = std::move (samplesToPlay);
 }
 
 void SoundpadEngine::loadSample (SampleSource& target, const void* data, int sizeInBytes)
@@ -95,8 +81,8 @@ juce::AudioBuffer<float> SoundpadEngine::resample (const juce::AudioBuffer<float
     if (! (newLength >= 0.0 && newLength <= (double) std::numeric_limits<int>::max()))
         return juce::AudioBuffer<float> (numChannels, 0);
 
+    // No clear first: the interpolator writes every output sample.
     juce::AudioBuffer<float> result (numChannels, (int) newLength);
-    result.clear();
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -113,7 +99,7 @@ juce::AudioBuffer<float> SoundpadEngine::resample (const juce::AudioBuffer<float
 
 void SoundpadEngine::prepare (double newSampleRate)
 {
-    if (! (std::abs (newSampleRate - sampleRate) > 0.01) && voices[0].loaded)
+    if (! (std::abs (newSampleRate - sampleRate) > 0.01) && voices[0].loaded.load())
         return;
 
     // Kept as the prepared rate, a NaN would make every later rate compare
@@ -121,23 +107,31 @@ void SoundpadEngine::prepare (double newSampleRate)
     if (std::isnan (newSampleRate))
         return;
 
+    // The slow part (a resample, unless another instance already made this
+    // rate) comes first: until the voices are pointed at the result they
+    // stay loaded, so a press meanwhile is kept.
+    auto next = samples->atRate (newSampleRate);
+
     sampleRate = newSampleRate;
 
     for (size_t i = 0; i < (size_t) numPads; ++i)
-        prepareVoice (voices[i], sources[i], newSampleRate);
+        pointVoiceAt (voices[i], next->pad ((int) i));
 
-    prepareVoice (bellVoice, bellSource, newSampleRate);
+    pointVoiceAt (bellVoice, next->bell());
+
+    // Frees the buffers at the previous rate unless another instance plays them.
+    buffers = std::move (next);
 }
 
 void SoundpadEngine::triggerPad (int padIndex)
 {
-    if (juce::isPositiveAndBelow (padIndex, numPads) && voices[(size_t) padIndex].loaded)
+    if (juce::isPositiveAndBelow (padIndex, numPads) && voices[(size_t) padIndex].loaded.load())
         voices[(size_t) padIndex].trigger.store (true);
 }
 
 void SoundpadEngine::triggerBell()
 {
-    if (bellVoice.loaded)
+    if (bellVoice.loaded.load())
         bellVoice.trigger.store (true);
 }
 

@@ -2,24 +2,38 @@
 
 #include "SampleSource.h"
 #include "SampleVoice.h"
+#include "SharedSamples.h"
 
 #include <array>
+#include <memory>
 
-// The nine pads and the bell. The samples are decoded from the embedded assets
-// when the engine is built and resampled to the host's rate in prepare(); the
-// audio callback plays `voices` and `bellVoice` directly, the editor only
-// triggers them and asks whether a pad sounds.
+// The nine pads and the bell of one instance. The decoded samples and the
+// buffers at each host rate are shared with every other instance of the
+// process (SharedSamples); each instance has its own voices, so what one
+// plays, and when, is its own. The audio callback plays `voices` and
+// `bellVoice` directly, the editor only triggers them and asks whether a pad
+// sounds.
 class SoundpadEngine
 {
 public:
-    static constexpr int numPads = 9;
+    static constexpr int numPads = SharedSamples::numPads;
 
+    // Plays the embedded samples, decoding them first when no other engine
+    // of the process holds them.
     SoundpadEngine();
+    explicit SoundpadEngine (std::shared_ptr<SharedSamples> samplesToPlay);
     ~SoundpadEngine();
 
     // Called from prepareToPlay, never while a block is processed. Stops every
-    // voice unless the rate is unchanged; pending triggers are kept.
+    // voice unless the rate is unchanged; pending triggers are kept, and a
+    // voice that stays loaded accepts presses throughout.
     void prepare (double newSampleRate);
+
+    // Plays other samples from the next prepare() on; until then every voice
+    // is unloaded. Not while a block is processed.
+    void useSamples (std::shared_ptr<SharedSamples> samplesToPlay);
+
+    const SharedSamples& getSamples() const { return *samples; }
 
     void triggerPad (int padIndex);
     void triggerBell();
@@ -35,14 +49,14 @@ public:
                                               double sourceRate,
                                               double targetRate);
 
-    std::array<SampleSource, numPads> sources;
     std::array<SampleVoice, numPads> voices;
-    SampleSource bellSource;
     SampleVoice bellVoice;
     double sampleRate = 44100.0;
 
 private:
-    void loadPadSamples();
+    std::shared_ptr<SharedSamples> samples;
+    // What the voices point into; held until they point elsewhere.
+    std::shared_ptr<const SharedSamples::AtRate> buffers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundpadEngine)
 };
