@@ -38,7 +38,7 @@ target_include_directories(Verdicto_ClapWrapper SYSTEM PUBLIC "${VERDICTO_CLAP_I
 target_link_libraries(Verdicto_ClapWrapper
     PUBLIC Verdicto
     PRIVATE juce::juce_recommended_warning_flags)
-target_compile_options(Verdicto_ClapWrapper PRIVATE ${VERDICTO_WARNINGS} -flto=auto -ffat-lto-objects)
+target_compile_options(Verdicto_ClapWrapper PRIVATE ${VERDICTO_WARNINGS} ${VERDICTO_LTO} ${VERDICTO_FAT_LTO})
 set_target_properties(Verdicto_ClapWrapper PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden
@@ -48,7 +48,7 @@ set_target_properties(Verdicto_ClapWrapper PROPERTIES
 add_library(Verdicto_CLAP MODULE)
 target_link_libraries(Verdicto_CLAP PRIVATE Verdicto_ClapWrapper Verdicto)
 target_link_options(Verdicto_CLAP PRIVATE
-    -flto=auto
+    ${VERDICTO_LTO}
     -Wl,--no-undefined
     "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/VerdictoClap.map")
 set_target_properties(Verdicto_CLAP PROPERTIES

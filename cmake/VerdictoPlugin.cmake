@@ -39,19 +39,24 @@ target_link_libraries(Verdicto
         VerdictoAssets
         juce::juce_recommended_config_flags)
 
+# Saved states are read with expat, a parser made for untrusted input.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
+target_link_libraries(Verdicto PRIVATE PkgConfig::EXPAT)
+
 # Whoever links the shared code (modules, tests) includes JUCE's module headers
 # but compiles none of JUCE again.
 target_include_directories(Verdicto PUBLIC "${JUCE_DIR}/modules")
 
 # Fat LTO objects: the plug-in modules link with LTO, the tests link the same
 # objects without it and stay quick to link.
-target_compile_options(Verdicto PRIVATE -flto=auto -ffat-lto-objects)
+target_compile_options(Verdicto PRIVATE ${VERDICTO_LTO} ${VERDICTO_FAT_LTO})
 set_target_properties(Verdicto PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     C_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
 
-target_link_options(Verdicto_VST3 PRIVATE -flto=auto)
+target_link_options(Verdicto_VST3 PRIVATE ${VERDICTO_LTO})
 set_target_properties(Verdicto_VST3 PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)

@@ -25,9 +25,16 @@ set(VERDICTO_SOURCES
     source/processor/SharedSamples.h
     source/processor/SoundpadEngine.cpp
     source/processor/SoundpadEngine.h
+    source/processor/StateXmlReader.cpp
+    source/processor/StateXmlReader.h
     source/processor/VerdictoAudioProcessor.cpp
     source/processor/VerdictoAudioProcessor.h
 )
 
 # Warnings are errors in our code only, not in JUCE's.
 set(VERDICTO_WARNINGS -Wall -Wextra -Werror)
+
+# GCC's link-time optimisation for the modules; a clang build (the fuzzers)
+# goes without it.
+set(VERDICTO_LTO "$<$<CXX_COMPILER_ID:GNU>:-flto=auto>")
+set(VERDICTO_FAT_LTO "$<$<CXX_COMPILER_ID:GNU>:-ffat-lto-objects>")

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 juce::RangedAudioParameter& level (VerdictoAudioProcessor& p)
@@ -91,4 +93,31 @@ TEST (LevelParameter, TextBothWays)
     EXPECT_FLOAT_EQ (param.getValueForText ("-3"), 0.485f);
     EXPECT_EQ (param.getValueForText ("20"), 1.0f);
     EXPECT_EQ (param.getValueForText ("-300"), 0.0f);
+}
+
+TEST (LevelParameter, StaysANumberOnEveryRoute)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ (levelFrom0To1 (0, 0, nan), -100.0f);
+    EXPECT_EQ (levelTo0To1 (0, 0, nan), 0.0f);
+
+    VerdictoAudioProcessor processor;
+    auto& param = level (processor);
+    const auto db = [&] { return processor.parameters.getRawParameterValue ("level")->load(); };
+
+    // A host's NaN value lands at the bottom of the range.
+    param.setValueNotifyingHost (nan);
+    EXPECT_EQ (db(), -100.0f);
+    EXPECT_EQ (param.getValue(), 0.0f);
+    EXPECT_EQ (param.convertTo0to1 (nan), 0.0f);
+    EXPECT_EQ (param.getText (nan, 100), "-100.0000000");
+
+    // A text that reads as no number leaves the value where it is.
+    param.setValueNotifyingHost (0.25f);
+    for (const auto* text : { "nan", "NaN", "-nan" })
+        EXPECT_EQ (param.getValueForText (text), 0.25f) << text;
+
+    // Any other text reads as before.
+    EXPECT_EQ (param.getValueForText ("abc"), 0.5f);
+    EXPECT_NEAR (param.getValueForText ("-3"), 0.485f, 1.0e-6f);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -180,4 +181,37 @@ TEST_F (ProcessorTest, HostTempoIsKeptUntilTheHostReportsAnother)
     processor.setPlayHead (nullptr);
     process (buffer);
     EXPECT_EQ (processor.hostBpm.load(), 128.5f);
+}
+
+TEST_F (ProcessorTest, RefusesRatesNoHostRunsAtAndKeepsItsOwn)
+{
+    processor.setPlayConfigDetails (2, 2, 48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    const auto padLength = processor.soundpad.voices[0].buffer.getNumSamples();
+    ASSERT_TRUE (processor.soundpad.voices[0].loaded);
+
+    for (const auto rate : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             1.0e9, 1536000.0001, -48000.0, 0.0 })
+    {
+        processor.setRateAndBufferSizeDetails (rate, 128);
+        processor.prepareToPlay (rate, 128);
+
+        EXPECT_TRUE (processor.soundpad.voices[0].loaded) << rate;
+        EXPECT_EQ (processor.soundpad.voices[0].buffer.getNumSamples(), padLength) << rate;
+
+        // Still working, at the rate it had.
+        auto buffer = noise (2, 128, 0.5f, 7);
+        const auto input = buffer;
+        process (buffer);
+        EXPECT_TRUE (bitIdentical (buffer, input)) << rate;
+        if (rate != 0.0)
+        {
+            EXPECT_EQ (processor.hostSampleRate.load(), 48000.0f) << rate;
+        }
+    }
+
+    // The highest rate a host may use is taken.
+    processor.setRateAndBufferSizeDetails (1536000.0, 128);
+    processor.prepareToPlay (1536000.0, 128);
+    EXPECT_GT (processor.soundpad.voices[0].buffer.getNumSamples(), padLength * 30);
 }

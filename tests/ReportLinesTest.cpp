@@ -7,6 +7,7 @@
 namespace
 {
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr int ticksPerStage = 15;
 
 class ReportLinesTest : public ::testing::Test
@@ -86,9 +87,15 @@ TEST_F (ReportLinesTest, FormatsEachMeasurement)
         { 0.5f, 0.1f, 0.0f, 0.0f, bpmLine, "> BPM : N/A" },
         { 0.5f, 0.1f, -90.0f, 0.0f, bpmLine, "> BPM : N/A" },
         { 0.5f, 0.1f, nan, 0.0f, bpmLine, "> BPM : N/A" },
+        // Beyond int's range: held at its end, not an undefined cast.
+        { 0.5f, 0.1f, 1.0e30f, 0.0f, bpmLine, "> BPM : 2147483647" },
+        { 0.5f, 0.1f, inf, 0.0f, bpmLine, "> BPM : 2147483647" },
 
         { 0.5f, 0.1f, 0.0f, 48000.0f, sampleRateLine, "> Sample Rate : 48000 Hz" },
         { 0.5f, 0.1f, 0.0f, 44100.9f, sampleRateLine, "> Sample Rate : 44100 Hz" },
+        { 0.5f, 0.1f, 0.0f, 1.0e10f, sampleRateLine, "> Sample Rate : 2147483647 Hz" },
+        { 0.5f, 0.1f, 0.0f, -inf, sampleRateLine, "> Sample Rate : -2147483648 Hz" },
+        { 0.5f, 0.1f, 0.0f, nan, sampleRateLine, "> Sample Rate : 0 Hz" },
 
         { 1.0f, 0.5f, 0.0f, 0.0f, crestLine, "> Crest Factor : 6.0 dB" },
         { 1.0f, 0.707f, 0.0f, 0.0f, crestLine, "> Crest Factor : 3.0 dB" },

@@ -1,5 +1,7 @@
 #include "processor/VerdictoAudioProcessor.h"
 
+#include "HostileStates.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -159,6 +161,12 @@ TEST_F (SavedStateTest, ChildValuesAreLimitedOrDefaulted)
         { R"(<PARAM id="level" value="-1000"/>)", -100.0f },
         { R"(<PARAM id="level"/>)", 0.0f },
         { R"(<PARAM id="level" value="-42.25"/>)", -42.25f },
+        // What does not read as a number counts as 0, whatever the spelling.
+        { R"(<PARAM id="level" value="abc"/>)", 0.0f },
+        { R"(<PARAM id="level" value="nan"/>)", 0.0f },
+        { R"(<PARAM id="level" value="-NaN"/>)", 0.0f },
+        { R"(<PARAM id="level" value="inf"/>)", 6.0f },
+        { R"(<PARAM id="level" value="-inf"/>)", -100.0f },
     };
 
     for (const auto& c : cases)
@@ -184,4 +192,29 @@ TEST_F (SavedStateTest, AParameterTheBlockLeavesOutKeepsItsValue)
 
     // Unknown elements stay in the tree and come back with the next save.
     EXPECT_NE (textOf (save()).indexOf (R"(<OTHER id="tempo" value="1"/>)"), -1);
+}
+
+TEST_F (SavedStateTest, HostileTextsChangeNothing)
+{
+    for (const auto& hostile : hostileStateTexts())
+    {
+        setLevelDb (-20.0f);
+        const auto before = save();
+        // Built byte by byte: the text may not be valid UTF-8.
+        juce::MemoryOutputStream raw;
+        raw.write ("VC2!", 4);
+        raw.writeInt ((int) hostile.text.size());
+        raw.write (hostile.text.data(), hostile.text.size());
+        load (raw.getMemoryBlock());
+
+        EXPECT_EQ (levelDb(), -20.0f) << hostile.what;
+        EXPECT_EQ (host.changes, 0) << hostile.what;
+        EXPECT_EQ (save(), before) << hostile.what;
+    }
+}
+
+TEST_F (SavedStateTest, ANonNumberLevelIsSavedAsANumber)
+{
+    load (makeBlock (stateText (R"(<Parameters><PARAM id="level" value="nan"/></Parameters>)")));
+    EXPECT_EQ (textOf (save()), stateText (R"(<Parameters><PARAM id="level" value="0.0"/></Parameters>)"));
 }

@@ -3,9 +3,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "BitIdentical.h"
+#include "HostileStates.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <regex>
 
 namespace
@@ -195,4 +198,80 @@ TEST_F (Vst3Host, SavesAndRestoresStateThroughTheHost)
     second->setStateInformation (garbage, (int) sizeof (garbage));
     settle();
     EXPECT_FLOAT_EQ (level->getValue(), 0.25f);
+}
+
+// JUCE's host keeps a VST3 plug-in's state inside framing of its own; the
+// plug-in's block travels as the component's state within it.
+static juce::MemoryBlock asHostState (const std::string& text)
+{
+    std::string pluginBlock = "VC2!";
+    for (int shift = 0; shift < 32; shift += 8)
+        pluginBlock += (char) ((text.size() >> shift) & 0xff);
+    pluginBlock += text;
+
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (juce::MemoryBlock (pluginBlock.data(), pluginBlock.size()).toBase64Encoding());
+    juce::MemoryBlock framed;
+    juce::AudioProcessor::copyXmlToBinary (state, framed);
+    return framed;
+}
+
+TEST_F (Vst3Host, HostileStatesChangeNothing)
+{
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    auto* level = levelOf (*instance);
+    ASSERT_NE (level, nullptr);
+    level->setValueNotifyingHost (0.75f);
+    settle();
+
+    for (const auto& hostile : hostileStateTexts())
+    {
+        const auto framed = asHostState (hostile.text);
+        instance->setStateInformation (framed.getData(), (int) framed.getSize());
+        settle();
+        EXPECT_FLOAT_EQ (level->getValue(), 0.75f) << hostile.what;
+    }
+
+    // A level that is no number counts as unreadable: 0 dB, a number.
+    const auto nanState = asHostState (R"(<?xml version="1.0" encoding="UTF-8"?> <Parameters><PARAM id="level" value="nan"/></Parameters>)");
+    instance->setStateInformation (nanState.getData(), (int) nanState.getSize());
+    settle();
+    EXPECT_FLOAT_EQ (level->getValue(), 0.5f);
+}
+
+TEST_F (Vst3Host, LevelStaysANumberOnTextAndRefusesAbsurdRates)
+{
+    auto instance = create (48000.0, 64);
+    ASSERT_NE (instance, nullptr);
+    auto* level = levelOf (*instance);
+    ASSERT_NE (level, nullptr);
+    level->setValueNotifyingHost (0.25f);
+    settle();
+
+    EXPECT_FLOAT_EQ (level->getValueForText ("nan"), 0.25f);
+    EXPECT_FALSE (std::isnan (level->getValueForText ("-nan")));
+
+    instance->prepareToPlay (48000.0, 64);
+
+    // The plug-in keeps working at the rate it had.
+    for (const auto rate : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1.0e9 })
+    {
+        instance->releaseResources();
+        instance->prepareToPlay (rate, 64);
+
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::Random random (3);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                buffer.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
+
+        const auto input = buffer;
+        juce::MidiBuffer midi;
+        instance->processBlock (buffer, midi);
+        EXPECT_TRUE (bitIdentical (buffer, input)) << rate;
+    }
+
+    instance->releaseResources();
+    settle();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace
@@ -19,6 +20,16 @@ float loadOr (const std::atomic<float>* source, float fallback)
     return source != nullptr ? source->load() : fallback;
 }
 
+// (int) of a float beyond int's range, or of a NaN, is undefined; every value
+// within that range converts as the cast does, the rest are held at its ends.
+int toInt (double value)
+{
+    if (std::isnan (value))
+        return 0;
+
+    return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), value);
+}
+
 float decibelsOf (const std::atomic<float>* source)
 {
     return juce::Decibels::gainToDecibels (loadOr (source, 0.0f), floorDb);
@@ -30,7 +41,7 @@ juce::String bpmLine (const std::atomic<float>* bpmSource)
     const auto bpm = loadOr (bpmSource, 0.0f);
 
     if (bpm > 0.0f)
-        return "> BPM : " + juce::String ((int) std::round (bpm));
+        return "> BPM : " + juce::String (toInt (std::round ((double) bpm)));
 
     return "> BPM : N/A";
 }
@@ -172,7 +183,7 @@ juce::StringArray TalentChecker::getReportLines() const
         lines.add (bpmLine (bpmSource));
 
     if (stage >= 5)
-        lines.add ("> Sample Rate : " + juce::String ((int) loadOr (sampleRateSource, fallbackSampleRate)) + " Hz");
+        lines.add ("> Sample Rate : " + juce::String (toInt (loadOr (sampleRateSource, fallbackSampleRate))) + " Hz");
 
     if (stage >= 6)
         lines.add ("> Crest Factor : " + juce::String (crestFactor (peakSource, rmsSource), 1) + " dB");

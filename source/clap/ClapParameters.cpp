@@ -1,5 +1,6 @@
 #include "ClapParameters.h"
 
+#include <cmath>
 #include <cstring>
 
 ClapParameters::ClapParameters (juce::AudioProcessor& p, const ClapHost& h) : processor (p), host (h)
@@ -98,8 +99,61 @@ bool ClapParameters::textToValue (clap_id id, const char* display, double& value
     if (parameter == nullptr || display == nullptr)
         return false;
 
-    value = parameter->getValueForText (juce::String::fromUTF8 (display));
+    const auto text = juce::String::fromUTF8 (display);
+
+    // A text that reads as NaN names no value.
+    if (std::isnan (text.getDoubleValue()))
+        return false;
+
+    auto normalised = parameter->getValueForText (text);
+
+    if (! std::isfinite (normalised))
+        return false;
+
+    // The host may read back the text of the value it gets here and expect
+    // the same text. A float normalised value is coarser than the seven
+    // decimals a text carries in places, so the value read from a text can
+    // land a step or two beside the value that text was made from. When the
+    // text is one the parameter gave, take the nearest value that gives it.
+    constexpr int maxLength = 1024;
+
+    if (parameter->getText (normalised, maxLength) != text)
+    {
+        constexpr int maxSteps = 16;
+        auto above = normalised, below = normalised;
+
+        for (int step = 0; step < maxSteps; ++step)
+        {
+            above = juce::jmin (1.0f, std::nextafter (above, 2.0f));
+            below = juce::jmax (0.0f, std::nextafter (below, -1.0f));
+
+            if (parameter->getText (above, maxLength) == text)
+            {
+                normalised = above;
+                break;
+            }
+
+            if (parameter->getText (below, maxLength) == text)
+            {
+                normalised = below;
+                break;
+            }
+        }
+    }
+
+    value = normalised;
     return true;
+}
+
+std::vector<float> ClapParameters::currentValues() const
+{
+    std::vector<float> values;
+    values.reserve (entries.size());
+
+    for (const auto& entry : entries)
+        values.push_back (entry.parameter->getValue());
+
+    return values;
 }
 
 void ClapParameters::exchangeEvents (const clap_input_events_t* in, const clap_output_events_t* out)
@@ -127,6 +181,10 @@ void ClapParameters::applyEvent (const clap_event_header_t& header)
     auto* parameter = find (event.param_id);
 
     if (parameter == nullptr)
+        return;
+
+    // A NaN would pass the limit below and reach the parameter.
+    if (std::isnan (event.value))
         return;
 
     const auto value = juce::jlimit (0.0f, 1.0f, (float) event.value);

@@ -33,6 +33,9 @@ public:
     bool valueToText (clap_id id, double value, char* display, uint32_t size) const;
     bool textToValue (clap_id id, const char* display, double& value) const;
 
+    // Every parameter's normalised value, in the order of count().
+    std::vector<float> currentValues() const;
+
     // From process() or the params flush(): applies the host's changes, then
     // hands over what the editor changed since the last call. Allocates nothing.
     void exchangeEvents (const clap_input_events_t* in, const clap_output_events_t* out);

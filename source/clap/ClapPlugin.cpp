@@ -4,6 +4,7 @@
 #include "ClapExtensions.h"
 #include "ClapState.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -98,7 +99,11 @@ bool ClapPlugin::activate (double rate, uint32_t maxFrames)
 {
     jassert (host.isMainThread());
 
-    if (processor == nullptr || active || rate <= 0.0 || maxFrames == 0)
+    // No host runs beyond 1536 kHz; NaN, infinity or gigahertz are faults,
+    // and preparing the pads for them would ask for gigabytes.
+    constexpr auto maxSampleRate = 1536000.0;
+
+    if (processor == nullptr || active || ! std::isfinite (rate) || rate <= 0.0 || rate > maxSampleRate || maxFrames == 0)
         return false;
 
     sampleRate = rate;
@@ -267,8 +272,14 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
     if (! state.has_value() || ! ClapState::isAcceptable (*processor, *state))
         return false;
 
+    const auto before = parameters->currentValues();
     parameters->applyFromHost ([&] { processor->setStateInformation (state->getData(), (int) state->getSize()); });
-    host.rescanParameterValues();
+
+    // The host already holds the values it had; asking it to re-read them
+    // when none moved only makes it think the project changed.
+    if (parameters->currentValues() != before)
+        host.rescanParameterValues();
+
     return true;
 }
 

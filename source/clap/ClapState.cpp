@@ -1,5 +1,9 @@
 #include "ClapState.h"
 
+#include "processor/StateXmlReader.h"
+
+#include <limits>
+
 namespace ClapState
 {
 namespace
@@ -45,7 +49,9 @@ std::optional<juce::MemoryBlock> readAll (const clap_istream_t& stream)
         if (result == 0)
             return data.getMemoryBlock();
 
-        if (result < 0 || data.getDataSize() + (size_t) result > maxStateSize)
+        // A host that claims more than it was asked for has written past
+        // the buffer or lies about what it read; neither can be trusted.
+        if (result < 0 || (uint64_t) result > sizeof (chunk) || data.getDataSize() + (size_t) result > maxStateSize)
             return {};
 
         data.write (chunk, (size_t) result);
@@ -57,14 +63,17 @@ bool isAcceptable (juce::AudioProcessor& processor, const juce::MemoryBlock& blo
     if (block.isEmpty())
         return false;
 
-    const auto incoming = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    if (block.getSize() > (size_t) std::numeric_limits<int>::max())
+        return false;
+
+    const auto incoming = StateXmlReader::fromBinary (block.getData(), (int) block.getSize());
 
     if (incoming == nullptr)
         return false;
 
     juce::MemoryBlock own;
     processor.getStateInformation (own);
-    const auto ownXml = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
+    const auto ownXml = StateXmlReader::fromBinary (own.getData(), (int) own.getSize());
 
     return ownXml == nullptr || incoming->hasTagName (ownXml->getTagName());
 }

@@ -2,6 +2,9 @@
 
 #include "LevelParameter.h"
 #include "editor/VerdictoAudioProcessorEditor.h"
+#include "StateXmlReader.h"
+
+#include <cmath>
 
 namespace
 {
@@ -19,6 +22,25 @@ float meanRms (const juce::AudioBuffer<float>& buffer, int numChannels, int numS
 
     return sum / (float) numChannels;
 }
+
+// No host runs faster than 1536 kHz (eight times 192 kHz); beyond that a rate
+// is a fault, and preparing the pads for it would ask for gigabytes.
+constexpr double maxSampleRate = 1536000.0;
+
+bool isUsableSampleRate (double rate)
+{
+    return std::isfinite (rate) && rate > 0.0 && rate <= maxSampleRate;
+}
+
+// ValueTrees have nothing that holds XML text, and JUCE's parser has always
+// handed such text in; the tree built from the state is the same without it.
+void removeTextElements (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+
+    for (auto* child : element.getChildIterator())
+        removeTextElements (*child);
+}
 } // namespace
 
 VerdictoAudioProcessor::VerdictoAudioProcessor()
@@ -35,12 +57,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VerdictoAudioProcessor::crea
 {
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> params;
 
-    params.push_back (std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { "level", 1 },
-        "Level",
-        juce::NormalisableRange<float> (-100.0f, 6.0f, levelFrom0To1, levelTo0To1),
-        0.0f,
-        juce::AudioParameterFloatAttributes().withLabel ("dB")));
+    params.push_back (std::make_unique<LevelParameter>());
 
     return { params.begin(), params.end() };
 }
@@ -52,8 +69,15 @@ const juce::String VerdictoAudioProcessor::getName() const
 
 void VerdictoAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    soundpad.prepare (sampleRate);
-    padMixBuffer.setSize (2, samplesPerBlock);
+    // A rate no host can run at is refused: the plug-in keeps working at the
+    // rate it had.
+    if (isUsableSampleRate (sampleRate))
+    {
+        preparedSampleRate = sampleRate;
+        soundpad.prepare (sampleRate);
+    }
+
+    padMixBuffer.setSize (2, juce::jmax (0, samplesPerBlock));
 }
 
 void VerdictoAudioProcessor::releaseResources()
@@ -78,7 +102,9 @@ void VerdictoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
             if (const auto bpm = position->getBpm())
                 hostBpm.store ((float) *bpm);
 
-    hostSampleRate.store ((float) getSampleRate());
+    // A refused rate stays in the base class; the measurement shows the one in use.
+    const auto rate = getSampleRate();
+    hostSampleRate.store ((float) (isUsableSampleRate (rate) || juce::exactlyEqual (rate, 0.0) ? rate : preparedSampleRate));
 
     // The input is measured before anything is added to it.
     auto peak = 0.0f;
@@ -145,11 +171,13 @@ void VerdictoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VerdictoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // The host's bytes come from a project file: outside input.
+    const auto xml = StateXmlReader::fromBinary (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
+    removeTextElements (*xml);
     auto newState = juce::ValueTree::fromXml (*xml);
 
     // JUCE resets a parameter that the incoming tree does not mention to its
@@ -160,8 +188,14 @@ void VerdictoAudioProcessor::setStateInformation (const void* data, int sizeInBy
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
         {
             const auto& id = ranged->paramID;
+            auto child = newState.getChildWithProperty ("id", id);
 
-            if (! newState.getChildWithProperty ("id", id).isValid())
+            // A value that reads as NaN is as unreadable as any other text
+            // that is no number, and must never reach the parameter.
+            if (child.isValid() && std::isnan ((float) child.getProperty ("value", 0.0f)))
+                child.setProperty ("value", 0.0, nullptr);
+
+            if (! child.isValid())
             {
                 const auto current = (double) parameters.getRawParameterValue (id)->load();
                 newState.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", current } }), nullptr);

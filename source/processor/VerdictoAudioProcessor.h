@@ -54,5 +54,8 @@ private:
     // that blocks up to the announced size need no memory on the audio thread.
     juce::AudioBuffer<float> padMixBuffer;
 
+    // The rate the pads were last prepared for; absurd rates never get here.
+    double preparedSampleRate = 44100.0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VerdictoAudioProcessor)
 };

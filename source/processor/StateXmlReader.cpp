@@ -1,0 +1,205 @@
+#include "StateXmlReader.h"
+
+#include <expat.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!"
+
+// Builds the tree as JUCE's parser does: attributes in document order, one
+// text element per run of character data (comments do not split a run)
+// unless the run is only whitespace, one text element per CDATA section.
+class TreeBuilder
+{
+public:
+    TreeBuilder() : parser (XML_ParserCreate ("UTF-8"))
+    {
+        if (parser == nullptr)
+            return;
+
+        XML_SetUserData (parser, this);
+        XML_SetElementHandler (parser, startElement, endElement);
+        XML_SetCharacterDataHandler (parser, characterData);
+        XML_SetCdataSectionHandler (parser, startCdata, endCdata);
+        // The plug-in never writes a DTD; refusing them leaves no entity to expand.
+        XML_SetStartDoctypeDeclHandler (parser, startDoctype);
+        XML_SetEntityDeclHandler (parser, entityDecl);
+    }
+
+    ~TreeBuilder()
+    {
+        if (parser != nullptr)
+            XML_ParserFree (parser);
+    }
+
+    std::unique_ptr<juce::XmlElement> run (const char* document, size_t numBytes)
+    {
+        if (parser == nullptr)
+            return {};
+
+        const auto status = XML_Parse (parser, document, (int) numBytes, XML_TRUE);
+        const auto stoppedAfterRoot = status == XML_STATUS_ERROR && XML_GetErrorCode (parser) == XML_ERROR_ABORTED && rootClosed;
+
+        if (failed || ! rootClosed || (status != XML_STATUS_OK && ! stoppedAfterRoot))
+            return {};
+
+        return std::move (root);
+    }
+
+private:
+    static TreeBuilder& from (void* userData) { return *static_cast<TreeBuilder*> (userData); }
+
+    void fail()
+    {
+        failed = true;
+        XML_StopParser (parser, XML_FALSE);
+    }
+
+    void flushText()
+    {
+        if (text.getDataSize() > 0 && ! open.empty())
+        {
+            auto content = juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) text.getDataSize());
+
+            if (content.containsNonWhitespaceChars())
+                open.back()->addChildElement (juce::XmlElement::createTextElement (content));
+        }
+
+        text.reset();
+    }
+
+    static void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
+    {
+        auto& self = from (userData);
+
+        if (self.failed)
+            return;
+
+        self.flushText();
+
+        if ((int) self.open.size() >= StateXmlReader::maxDepth)
+        {
+            self.fail();
+            return;
+        }
+
+        const auto tag = juce::String::fromUTF8 (name);
+        juce::XmlElement* element = nullptr;
+
+        if (self.open.empty())
+        {
+            self.root = std::make_unique<juce::XmlElement> (tag);
+            element = self.root.get();
+        }
+        else
+        {
+            element = self.open.back()->createNewChildElement (tag);
+        }
+
+        // Expat has already refused duplicate names.
+        for (auto** a = attributes; a[0] != nullptr && a[1] != nullptr; a += 2)
+            element->setAttribute (juce::Identifier (juce::String::fromUTF8 (a[0])), juce::String::fromUTF8 (a[1]));
+
+        self.open.push_back (element);
+    }
+
+    static void XMLCALL endElement (void* userData, const XML_Char*)
+    {
+        auto& self = from (userData);
+
+        if (self.failed || self.open.empty())
+            return;
+
+        self.flushText();
+        self.open.pop_back();
+
+        // JUCE reads the first element and ignores what follows it.
+        if (self.open.empty())
+        {
+            self.rootClosed = true;
+            XML_StopParser (self.parser, XML_FALSE);
+        }
+    }
+
+    static void XMLCALL characterData (void* userData, const XML_Char* s, int length)
+    {
+        auto& self = from (userData);
+
+        if (! self.failed && length > 0)
+            self.text.write (s, (size_t) length);
+    }
+
+    static void XMLCALL startCdata (void* userData)
+    {
+        auto& self = from (userData);
+
+        if (! self.failed)
+            self.flushText();
+    }
+
+    static void XMLCALL endCdata (void* userData)
+    {
+        auto& self = from (userData);
+
+        if (self.failed || self.open.empty())
+            return;
+
+        // A CDATA section is kept as it stands, even when empty or blank.
+        self.open.back()->addChildElement (juce::XmlElement::createTextElement (
+            juce::String::fromUTF8 (static_cast<const char*> (self.text.getData()), (int) self.text.getDataSize())));
+        self.text.reset();
+    }
+
+    static void XMLCALL startDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        from (userData).fail();
+    }
+
+    static void XMLCALL entityDecl (void* userData, const XML_Char*, int, const XML_Char*, int,
+                                    const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+    {
+        from (userData).fail();
+    }
+
+    XML_Parser parser;
+    std::unique_ptr<juce::XmlElement> root;
+    std::vector<juce::XmlElement*> open;
+    juce::MemoryOutputStream text;
+    bool failed = false;
+    bool rootClosed = false;
+
+    JUCE_DECLARE_NON_COPYABLE (TreeBuilder)
+};
+} // namespace
+
+std::unique_ptr<juce::XmlElement> StateXmlReader::parse (const char* text, size_t numBytes)
+{
+    if (text == nullptr)
+        return {};
+
+    // The text ends where a C string would, as it always has for this state.
+    if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes)))
+        numBytes = (size_t) (zero - text);
+
+    if (numBytes == 0 || numBytes > maxTextBytes)
+        return {};
+
+    TreeBuilder builder;
+    return builder.run (text, numBytes);
+}
+
+std::unique_ptr<juce::XmlElement> StateXmlReader::fromBinary (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != stateMagic)
+        return {};
+
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (textLength <= 0)
+        return {};
+
+    return parse (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, textLength));
+}
