@@ -187,7 +187,7 @@ TEST_F (ProcessorTest, RefusesRatesNoHostRunsAtAndKeepsItsOwn)
 {
     processor.setPlayConfigDetails (2, 2, 48000.0, 256);
     processor.prepareToPlay (48000.0, 256);
-    const auto padLength = processor.soundpad.voices[0].buffer.getNumSamples();
+    const auto padLength = processor.soundpad.voices[0].buffer->getNumSamples();
     ASSERT_TRUE (processor.soundpad.voices[0].loaded);
 
     for (const auto rate : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
@@ -197,7 +197,7 @@ TEST_F (ProcessorTest, RefusesRatesNoHostRunsAtAndKeepsItsOwn)
         processor.prepareToPlay (rate, 128);
 
         EXPECT_TRUE (processor.soundpad.voices[0].loaded) << rate;
-        EXPECT_EQ (processor.soundpad.voices[0].buffer.getNumSamples(), padLength) << rate;
+        EXPECT_EQ (processor.soundpad.voices[0].buffer->getNumSamples(), padLength) << rate;
 
         // Still working, at the rate it had.
         auto buffer = noise (2, 128, 0.5f, 7);
@@ -213,5 +213,5 @@ TEST_F (ProcessorTest, RefusesRatesNoHostRunsAtAndKeepsItsOwn)
     // The highest rate a host may use is taken.
     processor.setRateAndBufferSizeDetails (1536000.0, 128);
     processor.prepareToPlay (1536000.0, 128);
-    EXPECT_GT (processor.soundpad.voices[0].buffer.getNumSamples(), padLength * 30);
+    EXPECT_GT (processor.soundpad.voices[0].buffer->getNumSamples(), padLength * 30);
 }
