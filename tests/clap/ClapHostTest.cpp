@@ -502,11 +502,12 @@ TEST_F (ClapHost, WorksWithAHostThatOffersNoMainThreadLoop)
     ClapTestHost host (false);
     const auto& plugin = create (host);
 
-    // JUCE keeps its own message thread; the editor, which must live on the
-    // host's main thread, is not offered.
+    // JUCE keeps its own message thread. The plug-in type has an editor, but
+    // this instance cannot make one: it must live on the host's main thread.
     const auto* gui = host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
     ASSERT_NE (gui, nullptr);
-    EXPECT_FALSE (gui->is_api_supported (&plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_TRUE (gui->is_api_supported (&plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (gui->create (&plugin, CLAP_WINDOW_API_X11, false));
     EXPECT_TRUE (host.timers.empty());
 
     setLevel (host, 0.25);
