@@ -116,6 +116,23 @@ ClapMessageLoop::~ClapMessageLoop() = default;
 
 bool ClapMessageLoop::isDrivenByHost() const noexcept { return impl->isDrivenByHost(); }
 
+void ClapMessageLoop::callOnMessageThread (const std::function<void()>& call) const
+{
+    auto* messageManager = juce::MessageManager::getInstance();
+
+    if (messageManager->isThisTheMessageThread())
+    {
+        call();
+        return;
+    }
+
+    messageManager->callFunctionOnMessageThread ([] (void* data) -> void*
+    {
+        (*static_cast<const std::function<void()>*> (data))();
+        return nullptr;
+    }, const_cast<std::function<void()>*> (&call));
+}
+
 void ClapMessageLoop::onTimer (clap_id timerId) { impl->onTimer (timerId); }
 
 void ClapMessageLoop::onFd (int) { impl->onFd(); }
