@@ -146,7 +146,8 @@ void VerdictoAudioProcessor::setStateInformation (const void* data, int sizeInBy
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    // Matched without regard to case, which hasTagName() allows but asserts on.
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
     auto newState = juce::ValueTree::fromXml (*xml);
