@@ -246,10 +246,12 @@ TEST_F (ClapHost, ProcessingAllocatesNothing)
     host.onAudioThread ([&]
     {
         {
-            // The counter does see this thread's allocations.
+            // The counter does see this thread's allocations (kept through a
+            // volatile pointer, so that the compiler cannot leave this one out).
             const AllocationCounter probe;
-            const std::vector<float> scratch (16);
-            probed = probe.count() + (int) scratch.size() * 0;
+            std::vector<float>* volatile scratch = new std::vector<float> (16);
+            probed = probe.count();
+            delete scratch;
         }
 
         plugin.start_processing (&plugin);
