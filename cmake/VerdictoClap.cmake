@@ -38,7 +38,7 @@ target_include_directories(Verdicto_ClapWrapper SYSTEM PUBLIC "${VERDICTO_CLAP_I
 target_link_libraries(Verdicto_ClapWrapper
     PUBLIC Verdicto
     PRIVATE juce::juce_recommended_warning_flags)
-target_compile_options(Verdicto_ClapWrapper PRIVATE ${VERDICTO_WARNINGS} ${VERDICTO_LTO} ${VERDICTO_FAT_LTO})
+target_compile_options(Verdicto_ClapWrapper PRIVATE ${VERDICTO_WARNINGS} ${VERDICTO_LTO_COMPILE_FLAGS})
 set_target_properties(Verdicto_ClapWrapper PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden
@@ -47,9 +47,13 @@ set_target_properties(Verdicto_ClapWrapper PROPERTIES
 # Verdicto.clap: a plain shared object that exports clap_entry and nothing else.
 add_library(Verdicto_CLAP MODULE)
 target_link_libraries(Verdicto_CLAP PRIVATE Verdicto_ClapWrapper Verdicto)
+# A sanitizer's runtime lives in the host program, so an instrumented module
+# leaves its symbols undefined.
+if(NOT VERDICTO_SANITIZE)
+    target_link_options(Verdicto_CLAP PRIVATE -Wl,--no-undefined)
+endif()
 target_link_options(Verdicto_CLAP PRIVATE
-    ${VERDICTO_LTO}
-    -Wl,--no-undefined
+    ${VERDICTO_LTO_LINK_FLAGS}
     "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/VerdictoClap.map")
 set_target_properties(Verdicto_CLAP PROPERTIES
     OUTPUT_NAME "Verdicto"

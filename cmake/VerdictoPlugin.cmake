@@ -50,13 +50,19 @@ target_include_directories(Verdicto PUBLIC "${JUCE_DIR}/modules")
 
 # Fat LTO objects: the plug-in modules link with LTO, the tests link the same
 # objects without it and stay quick to link.
-target_compile_options(Verdicto PRIVATE ${VERDICTO_LTO} ${VERDICTO_FAT_LTO})
+target_compile_options(Verdicto PRIVATE ${VERDICTO_LTO_COMPILE_FLAGS})
 set_target_properties(Verdicto PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     C_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
 
-target_link_options(Verdicto_VST3 PRIVATE ${VERDICTO_LTO})
+target_link_options(Verdicto_VST3 PRIVATE ${VERDICTO_LTO_LINK_FLAGS})
+
+# JUCE links the module with --no-undefined; a sanitizer's runtime lives in the
+# host program, so an instrumented module leaves its symbols undefined.
+if(VERDICTO_SANITIZE)
+    target_link_options(Verdicto_VST3 PRIVATE -Wl,-z,undefs)
+endif()
 set_target_properties(Verdicto_VST3 PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)

@@ -34,7 +34,3 @@ set(VERDICTO_SOURCES
 # Warnings are errors in our code only, not in JUCE's.
 set(VERDICTO_WARNINGS -Wall -Wextra -Werror)
 
-# GCC's link-time optimisation for the modules; a clang build (the fuzzers)
-# goes without it.
-set(VERDICTO_LTO "$<$<CXX_COMPILER_ID:GNU>:-flto=auto>")
-set(VERDICTO_FAT_LTO "$<$<CXX_COMPILER_ID:GNU>:-ffat-lto-objects>")

@@ -2,8 +2,11 @@
 // after prepareToPlay, a block of up to the prepared size obtains no memory
 // and takes no lock. This binary replaces the C allocator and the pthread
 // lock entry points with counting versions, so it runs apart from the other
-// tests.
+// tests. Under a sanitizer that owns the allocator, allocations are counted
+// through its hooks instead.
 #include "processor/VerdictoAudioProcessor.h"
+
+#include "SanitizedAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,9 @@
 #include <mutex>
 #include <vector>
 
+#if VERDICTO_SANITIZED_ALLOCATOR
+    #include <sanitizer/allocator_interface.h>
+#else
 extern "C"
 {
 void* __libc_malloc (size_t);
@@ -26,6 +32,7 @@ void* __libc_memalign (size_t, size_t);
 void* __libc_valloc (size_t);
 void* __libc_pvalloc (size_t);
 }
+#endif
 
 namespace
 {
@@ -52,6 +59,7 @@ Function real (const char* name)
     return reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
 }
 
+
 struct Counted
 {
     Counted() : before (allocations.load()), locksBefore (locks.load()) { counting = true; }
@@ -64,9 +72,20 @@ struct Counted
 };
 } // namespace
 
-// operator new in libstdc++ and JUCE's HeapBlock both end up here.
+#if VERDICTO_SANITIZED_ALLOCATOR
+namespace
+{
+void onAllocation (const volatile void*, size_t) { noteAllocation(); }
+void onFree (const volatile void*) {} // the sanitizer takes both hooks or neither
+
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onFree);
+} // namespace
+#endif
+
 extern "C"
 {
+#if ! VERDICTO_SANITIZED_ALLOCATOR
+// operator new in libstdc++ and JUCE's HeapBlock both end up here.
 void* malloc (size_t n) { noteAllocation(); return __libc_malloc (n); }
 void* calloc (size_t count, size_t n) { noteAllocation(); return __libc_calloc (count, n); }
 void* realloc (void* p, size_t n) { noteAllocation(); return __libc_realloc (p, n); }
@@ -87,6 +106,7 @@ int posix_memalign (void** result, size_t alignment, size_t n)
 
     return ENOMEM;
 }
+#endif
 
 int pthread_mutex_lock (pthread_mutex_t* m)
 {

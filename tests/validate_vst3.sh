@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Runs Steinberg's VST3 validator on a bundle. The plug-in has one program with
 # an empty name, which the validator's "Scan Programs" check reports as a
-# failure; that one is expected, any other failure fails this test.
+# failure; that one is expected, any other failure fails this test. Further
+# arguments go to the validator (-e: its extensive tests).
 set -u
 validator=$1
 bundle=$2
+shift 2
 
 [ -x "$validator" ] || { echo "validator not found: $validator (run scripts/bootstrap)"; exit 1; }
 [ -d "$bundle" ] || { echo "bundle not found: $bundle"; exit 1; }
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-"$validator" "$bundle" >"$log" 2>&1
+"$validator" "$@" "$bundle" >"$log" 2>&1
 status=$?
 
 failed=$(awk '/^\[[^]]+\]$/ && !/Succeeded|Failed/ { name = substr($0, 2, length($0) - 2) }

@@ -10,8 +10,17 @@ ClapEditorWindow::ClapEditorWindow (std::unique_ptr<juce::AudioProcessorEditor> 
 
 ClapEditorWindow::~ClapEditorWindow()
 {
-    // The editor goes first: it tells its processor while the window still exists.
+    // The processor lets go of its editor first, so that nobody asking it for
+    // the editor meanwhile finds one half deleted; then the editor goes, while
+    // the window still exists.
+    editor->processor.editorBeingDeleted (editor.get());
     editor.reset();
+}
+
+void ClapEditorWindow::paint (juce::Graphics& g)
+{
+    // Wherever the editor leaves the window uncovered or transparent.
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 }
 
 juce::Rectangle<int> ClapEditorWindow::editorSizeInWindow() const

@@ -36,6 +36,8 @@ public:
     // new size; returning false puts the editor back at its previous size.
     std::function<bool (int width, int height)> onEditorResized;
 
+    void paint (juce::Graphics& g) override;
+
 private:
     void childBoundsChanged (juce::Component* child) override;
     juce::Rectangle<int> editorSizeInWindow() const;

@@ -12,15 +12,18 @@ ClapGui::~ClapGui()
     destroy();
 }
 
+// Answered for the plug-in type, whatever this instance's host offers: hosts
+// ask once, through a probing host that may offer no extension at all, and
+// remember the answer for every instance they make later.
 bool ClapGui::isApiSupported (const char* api, bool isFloating) const
 {
-    return api != nullptr && std::strcmp (api, CLAP_WINDOW_API_X11) == 0 && ! isFloating
-        && processor.hasEditor() && messageLoop.isDrivenByHost();
+    return api != nullptr && std::strcmp (api, CLAP_WINDOW_API_X11) == 0 && ! isFloating && processor.hasEditor();
 }
 
 bool ClapGui::create (const char* api, bool isFloating)
 {
-    if (window != nullptr || ! isApiSupported (api, isFloating))
+    // The editor lives on the host's main thread, which must run JUCE's loop.
+    if (window != nullptr || ! isApiSupported (api, isFloating) || ! messageLoop.isDrivenByHost())
         return false;
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());

@@ -6,9 +6,9 @@
 
 // clap.gui: the processor's editor embedded into the host's X11 window.
 //
-// Offered only when the host runs JUCE's message loop on its main thread
-// (ClapMessageLoop), since JUCE components must live on the message thread.
-// Floating windows are not offered. Sizes are the host's pixels; the editor's
+// Created only when the instance's host runs JUCE's message loop on its main
+// thread (ClapMessageLoop), since JUCE components must live on the message
+// thread. Floating windows are not offered. Sizes are the host's pixels; the editor's
 // constrainer decides which sizes are allowed.
 class ClapGui
 {

@@ -9,6 +9,7 @@
 #include <juce_audio_plugin_client/detail/juce_LinuxMessageThread.h>
 #include <juce_events/native/juce_EventLoopInternal_linux.h>
 
+#include <atomic>
 #include <optional>
 
 namespace
@@ -23,6 +24,8 @@ class ClapMessageLoop::Impl : private juce::LinuxEventLoopInternal::Listener
 public:
     explicit Impl (const ClapHost& h) : host (h)
     {
+        ++liveLoops;
+
         if (! host.canDriveMessageLoop())
             return;
 
@@ -42,12 +45,25 @@ public:
 
     ~Impl() override
     {
-        if (! hostLoop.has_value())
-            return;
+        if (hostLoop.has_value())
+        {
+            juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
+            unregisterFds();
+            host.unregisterTimer (timerId);
 
-        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
-        unregisterFds();
-        host.unregisterTimer (timerId);
+            // Hands the message loop back to JUCE's own thread, unless another
+            // instance's host still runs it.
+            hostLoop.reset();
+        }
+
+        // The last instance shuts JUCE down (juceInitialiser, below), which
+        // must happen on JUCE's message thread: this one, once JUCE's own
+        // thread has stopped for good.
+        if (--liveLoops == 0)
+        {
+            messageThread->stop();
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        }
     }
 
     bool isDrivenByHost() const noexcept { return hostLoop.has_value(); }
@@ -103,11 +119,17 @@ private:
     }
 
     const ClapHost& host;
+
+    // Declared so that JUCE goes last: after its message thread, and after the
+    // host's loop, which gives that thread back.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     juce::SharedResourcePointer<juce::detail::MessageThread> messageThread;
     std::optional<juce::SharedResourcePointer<juce::detail::HostDrivenEventLoop>> hostLoop;
     clap_id timerId = CLAP_INVALID_ID;
     std::vector<int> registeredFds;
+
+    // Every instance's loop in the module, whether its host drives it or not.
+    static inline std::atomic<int> liveLoops { 0 };
 };
 
 ClapMessageLoop::ClapMessageLoop (const ClapHost& host) : impl (std::make_unique<Impl> (host)) {}
@@ -115,6 +137,23 @@ ClapMessageLoop::ClapMessageLoop (const ClapHost& host) : impl (std::make_unique
 ClapMessageLoop::~ClapMessageLoop() = default;
 
 bool ClapMessageLoop::isDrivenByHost() const noexcept { return impl->isDrivenByHost(); }
+
+void ClapMessageLoop::callOnMessageThread (const std::function<void()>& call) const
+{
+    auto* messageManager = juce::MessageManager::getInstance();
+
+    if (messageManager->isThisTheMessageThread())
+    {
+        call();
+        return;
+    }
+
+    messageManager->callFunctionOnMessageThread ([] (void* data) -> void*
+    {
+        (*static_cast<const std::function<void()>*> (data))();
+        return nullptr;
+    }, const_cast<std::function<void()>*> (&call));
+}
 
 void ClapMessageLoop::onTimer (clap_id timerId) { impl->onTimer (timerId); }
 

@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,11 @@ public:
     ~ClapMessageLoop();
 
     bool isDrivenByHost() const noexcept;
+
+    // Runs the call on JUCE's message thread and waits for it; at once when
+    // called there. What owns a JUCE timer is made and deleted this way, so
+    // that it never races the timer's callbacks.
+    void callOnMessageThread (const std::function<void()>& call) const;
 
     void onTimer (clap_id timerId);
     void onFd (int fd);

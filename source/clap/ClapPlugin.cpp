@@ -61,6 +61,15 @@ ClapPlugin::~ClapPlugin()
 
     if (active)
         deactivate();
+
+    // Where the processor was made: its parameter state's timer runs there.
+    if (messageLoop != nullptr)
+        messageLoop->callOnMessageThread ([this]
+        {
+            gui.reset();
+            parameters.reset();
+            processor.reset();
+        });
 }
 
 ClapPlugin& ClapPlugin::from (const clap_plugin_t* p) noexcept
@@ -78,9 +87,10 @@ bool ClapPlugin::init()
     host.queryExtensions();
 
     // JUCE must be running before the processor is made: its parameter state
-    // starts a timer.
+    // starts a timer, whose callbacks come on JUCE's message thread. In a host
+    // that does not run JUCE's loop that is JUCE's own thread, not this one.
     messageLoop = std::make_unique<ClapMessageLoop> (host);
-    processor.reset (createPluginFilter());
+    messageLoop->callOnMessageThread ([this] { processor.reset (createPluginFilter()); });
 
     if (processor == nullptr)
         return false;

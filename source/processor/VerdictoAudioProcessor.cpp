@@ -174,7 +174,8 @@ void VerdictoAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // The host's bytes come from a project file: outside input.
     const auto xml = StateXmlReader::fromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    // Matched without regard to case, which hasTagName() allows but asserts on.
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
     removeTextElements (*xml);

@@ -1,12 +1,18 @@
 #include "AllocationCounter.h"
 
+#include "../SanitizedAllocator.h"
+
 #include <cstddef>
 
+#if VERDICTO_SANITIZED_ALLOCATOR
+    #include <sanitizer/allocator_interface.h>
+#else
 // glibc's own allocator, under the names it exports for exactly this use.
 extern "C" void* __libc_malloc (size_t);
 extern "C" void* __libc_calloc (size_t, size_t);
 extern "C" void* __libc_realloc (void*, size_t);
 extern "C" void* __libc_memalign (size_t, size_t);
+#endif
 
 namespace
 {
@@ -21,6 +27,16 @@ inline void note()
 }
 } // namespace
 
+#if VERDICTO_SANITIZED_ALLOCATOR
+namespace
+{
+void onAllocation (const volatile void*, size_t) { note(); }
+void onFree (const volatile void*) {} // the sanitizer takes both hooks or neither
+
+// Installed before main(), so before any test runs.
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onFree);
+} // namespace
+#else
 extern "C"
 {
 void* malloc (size_t size)
@@ -60,6 +76,7 @@ int posix_memalign (void** result, size_t alignment, size_t size)
     return *result != nullptr ? 0 : 12; // ENOMEM
 }
 }
+#endif
 
 AllocationCounter::AllocationCounter()
 {

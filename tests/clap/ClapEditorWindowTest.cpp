@@ -129,3 +129,68 @@ TEST (ClapEditorWindowWithThePluginsEditor, FollowsItsConstrainer)
         EXPECT_EQ (window.getEditor().getLocalBounds(), c.allowed) << c.width << " x " << c.height;
     }
 }
+
+TEST_F (ClapEditorWindowTest, PaintsAllOfItselfSinceItIsOpaque)
+{
+    ASSERT_TRUE (window->isOpaque());
+
+    // The editor paints nothing here; at a fractional scale it may not even
+    // reach the window's last row of pixels.
+    for (const auto scale : { 1.0, 1.37 })
+    {
+        window->setScale (scale);
+        juce::Image image (juce::Image::ARGB, window->getWidth(), window->getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (image);
+            window->paintEntireComponent (g, false);
+        }
+
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        int unpainted = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                unpainted += pixels.getPixelColour (x, y).getAlpha() != 255 ? 1 : 0;
+
+        EXPECT_EQ (unpainted, 0) << "at scale " << scale;
+    }
+}
+
+namespace
+{
+// An editor that notes, while it is being deleted, whether its processor
+// still hands it out.
+class WatchedEditor : public juce::AudioProcessorEditor
+{
+public:
+    WatchedEditor (juce::AudioProcessor& p, bool& stillActive) : juce::AudioProcessorEditor (p), stillActiveWhenDeleted (stillActive)
+    {
+        setSize (300, 200);
+    }
+
+    ~WatchedEditor() override { stillActiveWhenDeleted = processor.getActiveEditor() != nullptr; }
+
+private:
+    bool& stillActiveWhenDeleted;
+};
+
+class WatchedProcessor : public VerdictoAudioProcessor
+{
+public:
+    juce::AudioProcessorEditor* createEditor() override { return new WatchedEditor (*this, stillActiveWhenDeleted); }
+
+    bool stillActiveWhenDeleted = true;
+};
+} // namespace
+
+TEST (ClapEditorWindowTeardown, TheProcessorLetsGoOfTheEditorBeforeItIsDeleted)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    WatchedProcessor processor;
+    auto window = std::make_unique<ClapEditorWindow> (std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditorIfNeeded()));
+    ASSERT_EQ (processor.getActiveEditor(), &window->getEditor());
+
+    window.reset();
+    EXPECT_FALSE (processor.stillActiveWhenDeleted);
+    EXPECT_EQ (processor.getActiveEditor(), nullptr);
+}

@@ -224,7 +224,8 @@ TEST_F (ClapHostGui, ResizesOnlyToSizesTheEditorAllows)
     gui->destroy (plugin);
 }
 
-//==============================================================================
+//=======================================================================}
+
 // The editor as a user meets it: what the X server shows, clicks sent through it.
 namespace
 {
@@ -385,4 +386,50 @@ TEST_F (ClapHostWindow, OpensAndCloses200TimesWithoutGrowing)
     std::cout << "[ memory   ] 200 editors opened and closed: resident size grew by " << growth / 1024 << " KiB" << std::endl;
     // An editor decodes megabytes of images; even 25 KiB kept per window would show.
     EXPECT_LT (growth, 4L << 20);
+=======
+// Hosts such as Qtractor ask once per plug-in type, through a throw-away
+// instance whose host offers no extension at all, and offer the editor of
+// every later instance only if that answer was yes.
+TEST (ClapHostGuiProbe, ABareHostsProbeFindsTheEditorThatAFullHostOpens)
+{
+    ASSERT_TRUE (ClapModule::underTest().isLoaded()) << ClapModule::underTest().error();
+    HostWindow parent;
+    ASSERT_TRUE (parent.isOpen()) << "no X display: run under Xvfb";
+    const auto& factory = ClapModule::underTest().factory();
+
+    {
+        ClapTestHost probe { ClapTestHost::Bare {} };
+        const auto* plugin = probe.createPlugin (factory, pluginId);
+        ASSERT_NE (plugin, nullptr);
+        const auto* gui = probe.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        ASSERT_NE (gui, nullptr);
+
+        EXPECT_TRUE (gui->is_api_supported (plugin, CLAP_WINDOW_API_X11, false));
+        EXPECT_FALSE (gui->is_api_supported (plugin, CLAP_WINDOW_API_X11, true));
+
+        // This host cannot run the editor's loop, so this instance shows none.
+        EXPECT_FALSE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+    }
+
+    ClapTestHost host;
+    const auto* plugin = host.createPlugin (factory, pluginId);
+    ASSERT_NE (plugin, nullptr);
+    const auto* gui = host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_TRUE (gui->is_api_supported (plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+
+    clap_window_t window {};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent.id();
+    ASSERT_TRUE (gui->set_parent (plugin, &window));
+    ASSERT_TRUE (gui->show (plugin));
+    host.pump (300ms);
+
+    const auto children = parent.children();
+    ASSERT_EQ (children.size(), 1u);
+    EXPECT_TRUE (parent.isViewable (children[0]));
+
+    gui->destroy (plugin);
+    host.pump (100ms);
+    EXPECT_TRUE (parent.children().empty());
 }

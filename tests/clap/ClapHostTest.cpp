@@ -246,10 +246,12 @@ TEST_F (ClapHost, ProcessingAllocatesNothing)
     host.onAudioThread ([&]
     {
         {
-            // The counter does see this thread's allocations.
+            // The counter does see this thread's allocations (kept through a
+            // volatile pointer, so that the compiler cannot leave this one out).
             const AllocationCounter probe;
-            const std::vector<float> scratch (16);
-            probed = probe.count() + (int) scratch.size() * 0;
+            std::vector<float>* volatile scratch = new std::vector<float> (16);
+            probed = probe.count();
+            delete scratch;
         }
 
         plugin.start_processing (&plugin);
@@ -502,11 +504,12 @@ TEST_F (ClapHost, WorksWithAHostThatOffersNoMainThreadLoop)
     ClapTestHost host (false);
     const auto& plugin = create (host);
 
-    // JUCE keeps its own message thread; the editor, which must live on the
-    // host's main thread, is not offered.
+    // JUCE keeps its own message thread. The plug-in type has an editor, but
+    // this instance cannot make one: it must live on the host's main thread.
     const auto* gui = host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
     ASSERT_NE (gui, nullptr);
-    EXPECT_FALSE (gui->is_api_supported (&plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_TRUE (gui->is_api_supported (&plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (gui->create (&plugin, CLAP_WINDOW_API_X11, false));
     EXPECT_TRUE (host.timers.empty());
 
     setLevel (host, 0.25);

@@ -31,6 +31,11 @@ ClapTestHost::ClapTestHost (bool mainLoop) : offersMainLoop (mainLoop)
     host.request_callback = [] (const clap_host_t*) {};
 }
 
+ClapTestHost::ClapTestHost (Bare) : ClapTestHost (false)
+{
+    offersExtensions = false;
+}
+
 ClapTestHost::~ClapTestHost()
 {
     destroyPlugin();
@@ -116,6 +121,9 @@ const void* ClapTestHost::getExtension (const clap_host_t* h, const char* id)
 
     const auto& me = from (h);
     const auto is = [id] (const char* name) { return std::strcmp (id, name) == 0; };
+
+    if (! me.offersExtensions)
+        return nullptr;
 
     if (is (CLAP_EXT_THREAD_CHECK)) return &threadCheck;
     if (is (CLAP_EXT_PARAMS)) return &params;

@@ -31,6 +31,11 @@ public:
     // A host without a main-thread loop offers neither clap.timer-support nor
     // clap.posix-fd-support.
     explicit ClapTestHost (bool offersMainLoop = true);
+
+    // A bare host offers no extension at all, as hosts do that make a
+    // throw-away instance to ask what the plug-in type supports.
+    struct Bare {};
+    explicit ClapTestHost (Bare);
     ~ClapTestHost();
 
     const clap_host_t* get() const noexcept { return &host; }
@@ -69,6 +74,7 @@ private:
     clap_host_t host {};
     const clap_plugin_t* instance = nullptr;
     bool offersMainLoop;
+    bool offersExtensions = true;
     clap_id nextTimerId = 1;
     std::map<clap_id, std::chrono::steady_clock::time_point> timerDue;
 };
