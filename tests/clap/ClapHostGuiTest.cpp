@@ -224,8 +224,7 @@ TEST_F (ClapHostGui, ResizesOnlyToSizesTheEditorAllows)
     gui->destroy (plugin);
 }
 
-//=======================================================================}
-
+//==============================================================================
 // The editor as a user meets it: what the X server shows, clicks sent through it.
 namespace
 {
@@ -386,7 +385,8 @@ TEST_F (ClapHostWindow, OpensAndCloses200TimesWithoutGrowing)
     std::cout << "[ memory   ] 200 editors opened and closed: resident size grew by " << growth / 1024 << " KiB" << std::endl;
     // An editor decodes megabytes of images; even 25 KiB kept per window would show.
     EXPECT_LT (growth, 4L << 20);
-=======
+}
+
 // Hosts such as Qtractor ask once per plug-in type, through a throw-away
 // instance whose host offers no extension at all, and offer the editor of
 // every later instance only if that answer was yes.
