@@ -824,6 +824,78 @@ TEST_F (EditorTest, BackgroundMatchesAStretchedDrawAtEverySize)
     }
 }
 
+// The largest difference of any channel of any pixel between two images of one size.
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            largest = std::max ({ largest, std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
+                                  std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
+        }
+
+    return largest;
+}
+
+// The buttons are drawn from cached copies of their pictures; the window
+// must look as if each were drawn afresh, whatever they show. Where a
+// button's edge or a translucent pixel of its image is blended twice (into
+// the copy, then over the background) the rounding may differ by one level.
+TEST_F (EditorTest, CachedButtonsLookAsIfDrawnAfresh)
+{
+    auto editor = open();
+    std::vector<juce::Component*> buttons { &editor->getAnalyseButton() };
+
+    for (int i = 0; i < SoundpadEngine::numPads; ++i)
+        buttons.push_back (&editor->getPadButton (i));
+
+    for (auto* b : buttons)
+        EXPECT_NE (b->getCachedComponentImage(), nullptr);
+
+    const auto compare = [&] (const char* what)
+    {
+        SCOPED_TRACE (juce::String (what) + " at " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
+        const auto cached = render (*editor);
+
+        for (auto* b : buttons)
+            b->setBufferedToImage (false);
+
+        const auto afresh = render (*editor);
+        ASSERT_EQ (cached.getBounds(), afresh.getBounds());
+        EXPECT_LE (largestDifference (cached, afresh), 1);
+
+        for (auto* b : buttons)
+            b->setBufferedToImage (true);
+    };
+
+    for (auto [w, h] : { std::pair { 1050, 700 }, { 375, 250 }, { 1500, 1000 }, { 1000, 667 } })
+    {
+        editor->setSize (w, h);
+        compare ("idle");
+
+        // Lit and pressed after a first cached draw: the copies follow.
+        editor->getPadButton (4).setLit (true);
+        compare ("a pad lit");
+        auto& pad = editor->getPadButton (0);
+        pad.mouseDown (mouseEvent (pad, { 5, 5 }, juce::ModifierKeys::leftButtonModifier));
+        compare ("a pad held");
+        pad.mouseUp (mouseEvent (pad, { 5, 5 }, {}));
+        editor->getPadButton (4).setLit (false);
+        compare ("released and unlit");
+    }
+
+    // Under the veil of a running analysis.
+    processor.inputRms = 0.1f;
+    processor.inputPeak = 0.5f;
+    click (*editor, centreOf (editor->getAnalyseButton()));
+    tick (editor->getTalentChecker(), TalentChecker::ticksPerStage * 2);
+    ASSERT_EQ (editor->getTalentChecker().state, State::analysing);
+    compare ("analysing");
+}
+
 //==============================================================================
 // Missing resources
 

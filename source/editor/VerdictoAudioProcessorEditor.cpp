@@ -94,6 +94,10 @@ VerdictoAudioProcessorEditor::VerdictoAudioProcessorEditor (VerdictoAudioProcess
         auto& button = padButtons[(size_t) i];
         button = std::make_unique<SoundpadButton> (std::move (normal), std::move (pressed));
         button->onClick = [this, i] { padClicked (i); };
+        // A pad's picture changes only when it is lit or pressed; the whole
+        // window repaints 30 times a second during an analysis, and a cached
+        // copy is blitted at a fraction of the cost of resampling its image.
+        button->setBufferedToImage (true);
         addAndMakeVisible (*button);
     }
 
@@ -102,6 +106,7 @@ VerdictoAudioProcessorEditor::VerdictoAudioProcessorEditor (VerdictoAudioProcess
         auto pressed = loadEmbeddedImage (findResource, "btn_analyse_pressed_png");
         analyseButton = std::make_unique<SoundpadButton> (std::move (normal), std::move (pressed));
         analyseButton->onClick = [this] { analyseClicked(); };
+        analyseButton->setBufferedToImage (true);
         addAndMakeVisible (*analyseButton);
     }
 
