@@ -896,6 +896,67 @@ TEST_F (EditorTest, CachedButtonsLookAsIfDrawnAfresh)
     compare ("analysing");
 }
 
+// The logo and the bubble's images come from copies made once per window
+// size; each must land where, and look as, a direct draw into the window
+// (within one level where a translucent pixel is blended twice).
+TEST_F (EditorTest, LogoAndBubbleImagesMatchADirectDrawAtEverySize)
+{
+    const auto load = [] (const char* name)
+    {
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource (name, size);
+        return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    };
+
+    const juce::Rectangle<float> bubbleArea { 392.0f, 354.8f, 180.0f, 56.5f }, logoArea { 54.16f, 21.0f, 326.5f, 98.0f };
+
+    struct Case
+    {
+        const char* image;
+        juce::Rectangle<float> area;
+        juce::RectanglePlacement placement;
+        State state;
+    };
+
+    // The naked bubble with no text: a no-signal state whose message is empty.
+    const Case cases[] = { { "resultat_wait_png", bubbleArea, juce::RectanglePlacement::stretchToFit, State::idle },
+                           { "resultat_naked_png", bubbleArea, juce::RectanglePlacement::stretchToFit, State::noSignal },
+                           { "logo_png", logoArea, juce::RectanglePlacement::centred, State::analysing } };
+
+    for (const auto& c : cases)
+    {
+        const auto image = load (c.image);
+        ASSERT_TRUE (image.isValid()) << c.image;
+
+        auto with = open();
+        auto without = open (withoutResources ({ c.image }));
+
+        for (auto* e : { with.get(), without.get() })
+        {
+            e->getTalentChecker().state = c.state;
+            e->getTalentChecker().resultText = {};
+        }
+
+        for (auto [w, h] : { std::pair { 1050, 700 }, { 1000, 667 }, { 375, 250 }, { 1500, 1000 }, { 751, 501 } })
+        {
+            SCOPED_TRACE (juce::String (c.image) + " at " + juce::String (w) + " x " + juce::String (h));
+            with->setSize (w, h);
+            without->setSize (w, h);
+
+            const auto shown = render (*with);
+            auto direct = render (*without);
+            {
+                juce::Graphics g (direct);
+                g.addTransform (juce::AffineTransform::scale ((float) w / 750.0f));
+                g.drawImage (image, c.area, c.placement);
+            }
+
+            ASSERT_EQ (shown.getBounds(), direct.getBounds());
+            EXPECT_LE (largestDifference (shown, direct), 1);
+        }
+    }
+}
+
 //==============================================================================
 // Missing resources
 
