@@ -824,6 +824,139 @@ TEST_F (EditorTest, BackgroundMatchesAStretchedDrawAtEverySize)
     }
 }
 
+// The largest difference of any channel of any pixel between two images of one size.
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            largest = std::max ({ largest, std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
+                                  std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
+        }
+
+    return largest;
+}
+
+// The buttons are drawn from cached copies of their pictures; the window
+// must look as if each were drawn afresh, whatever they show. Where a
+// button's edge or a translucent pixel of its image is blended twice (into
+// the copy, then over the background) the rounding may differ by one level.
+TEST_F (EditorTest, CachedButtonsLookAsIfDrawnAfresh)
+{
+    auto editor = open();
+    std::vector<juce::Component*> buttons { &editor->getAnalyseButton() };
+
+    for (int i = 0; i < SoundpadEngine::numPads; ++i)
+        buttons.push_back (&editor->getPadButton (i));
+
+    for (auto* b : buttons)
+        EXPECT_NE (b->getCachedComponentImage(), nullptr);
+
+    const auto compare = [&] (const char* what)
+    {
+        SCOPED_TRACE (juce::String (what) + " at " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
+        const auto cached = render (*editor);
+
+        for (auto* b : buttons)
+            b->setBufferedToImage (false);
+
+        const auto afresh = render (*editor);
+        ASSERT_EQ (cached.getBounds(), afresh.getBounds());
+        EXPECT_LE (largestDifference (cached, afresh), 1);
+
+        for (auto* b : buttons)
+            b->setBufferedToImage (true);
+    };
+
+    for (auto [w, h] : { std::pair { 1050, 700 }, { 375, 250 }, { 1500, 1000 }, { 1000, 667 } })
+    {
+        editor->setSize (w, h);
+        compare ("idle");
+
+        // Lit and pressed after a first cached draw: the copies follow.
+        editor->getPadButton (4).setLit (true);
+        compare ("a pad lit");
+        auto& pad = editor->getPadButton (0);
+        pad.mouseDown (mouseEvent (pad, { 5, 5 }, juce::ModifierKeys::leftButtonModifier));
+        compare ("a pad held");
+        pad.mouseUp (mouseEvent (pad, { 5, 5 }, {}));
+        editor->getPadButton (4).setLit (false);
+        compare ("released and unlit");
+    }
+
+    // Under the veil of a running analysis.
+    processor.inputRms = 0.1f;
+    processor.inputPeak = 0.5f;
+    click (*editor, centreOf (editor->getAnalyseButton()));
+    tick (editor->getTalentChecker(), TalentChecker::ticksPerStage * 2);
+    ASSERT_EQ (editor->getTalentChecker().state, State::analysing);
+    compare ("analysing");
+}
+
+// The logo and the bubble's images come from copies made once per window
+// size; each must land where, and look as, a direct draw into the window
+// (within one level where a translucent pixel is blended twice).
+TEST_F (EditorTest, LogoAndBubbleImagesMatchADirectDrawAtEverySize)
+{
+    const auto load = [] (const char* name)
+    {
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource (name, size);
+        return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    };
+
+    const juce::Rectangle<float> bubbleArea { 392.0f, 354.8f, 180.0f, 56.5f }, logoArea { 54.16f, 21.0f, 326.5f, 98.0f };
+
+    struct Case
+    {
+        const char* image;
+        juce::Rectangle<float> area;
+        juce::RectanglePlacement placement;
+        State state;
+    };
+
+    // The naked bubble with no text: a no-signal state whose message is empty.
+    const Case cases[] = { { "resultat_wait_png", bubbleArea, juce::RectanglePlacement::stretchToFit, State::idle },
+                           { "resultat_naked_png", bubbleArea, juce::RectanglePlacement::stretchToFit, State::noSignal },
+                           { "logo_png", logoArea, juce::RectanglePlacement::centred, State::analysing } };
+
+    for (const auto& c : cases)
+    {
+        const auto image = load (c.image);
+        ASSERT_TRUE (image.isValid()) << c.image;
+
+        auto with = open();
+        auto without = open (withoutResources ({ c.image }));
+
+        for (auto* e : { with.get(), without.get() })
+        {
+            e->getTalentChecker().state = c.state;
+            e->getTalentChecker().resultText = {};
+        }
+
+        for (auto [w, h] : { std::pair { 1050, 700 }, { 1000, 667 }, { 375, 250 }, { 1500, 1000 }, { 751, 501 } })
+        {
+            SCOPED_TRACE (juce::String (c.image) + " at " + juce::String (w) + " x " + juce::String (h));
+            with->setSize (w, h);
+            without->setSize (w, h);
+
+            const auto shown = render (*with);
+            auto direct = render (*without);
+            {
+                juce::Graphics g (direct);
+                g.addTransform (juce::AffineTransform::scale ((float) w / 750.0f));
+                g.drawImage (image, c.area, c.placement);
+            }
+
+            ASSERT_EQ (shown.getBounds(), direct.getBounds());
+            EXPECT_LE (largestDifference (shown, direct), 1);
+        }
+    }
+}
+
 //==============================================================================
 // Missing resources
 

@@ -94,6 +94,10 @@ VerdictoAudioProcessorEditor::VerdictoAudioProcessorEditor (VerdictoAudioProcess
         auto& button = padButtons[(size_t) i];
         button = std::make_unique<SoundpadButton> (std::move (normal), std::move (pressed));
         button->onClick = [this, i] { padClicked (i); };
+        // A pad's picture changes only when it is lit or pressed; the whole
+        // window repaints 30 times a second during an analysis, and a cached
+        // copy is blitted at a fraction of the cost of resampling its image.
+        button->setBufferedToImage (true);
         addAndMakeVisible (*button);
     }
 
@@ -102,6 +106,7 @@ VerdictoAudioProcessorEditor::VerdictoAudioProcessorEditor (VerdictoAudioProcess
         auto pressed = loadEmbeddedImage (findResource, "btn_analyse_pressed_png");
         analyseButton = std::make_unique<SoundpadButton> (std::move (normal), std::move (pressed));
         analyseButton->onClick = [this] { analyseClicked(); };
+        analyseButton->setBufferedToImage (true);
         addAndMakeVisible (*analyseButton);
     }
 
@@ -186,8 +191,6 @@ void VerdictoAudioProcessorEditor::paint (juce::Graphics& g)
     else
         g.fillAll (juce::Colour (0xff8b6914));
 
-    // Both axes take the width's scale: the window keeps the design's ratio.
-    g.addTransform (juce::AffineTransform::scale (designScale()));
     paintResultBubble (g);
 }
 
@@ -226,7 +229,6 @@ void VerdictoAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     if (state != TalentChecker::State::analysing && state != TalentChecker::State::verdictShown)
         return;
 
-    g.addTransform (juce::AffineTransform::scale (designScale()));
     paintReportPanel (g);
 }
 
@@ -234,57 +236,72 @@ void VerdictoAudioProcessorEditor::paintReportPanel (juce::Graphics& g)
 {
     const auto state = talentChecker.state;
 
-    g.setColour (juce::Colour (0xED000000));
-    g.fillRect (juce::Rectangle<int> (0, 0, 750, 500));
-
-    if (logoImage.isValid())
-        g.drawImage (logoImage, logoBox, juce::RectanglePlacement::centred);
-
-    // Built afresh: the lines carry the measurements as they are now.
-    const auto lines = talentChecker.getReportLines();
-
-    g.setFont (juce::Font (juce::FontOptions (juce::Font::getDefaultMonospacedFontName(), 11.0f, juce::Font::plain)));
-
-    auto y = 200.0f;
-
-    for (int i = 0; i < lines.size(); ++i)
+    // Drawn in design units, except the images: those come from copies made
+    // in window pixels (see drawFromScaledCopy).
+    const auto inDesignUnits = [this, &g] (auto&& draw)
     {
-        g.setColour (juce::Colour (i == 0 ? 0xffddaa44 : 0xff88cc66));
-        g.drawText (lines[i], juce::Rectangle<int> (68, (int) y, 290, 18), juce::Justification::centredLeft, false);
-        y += 18.0f;
-    }
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (juce::AffineTransform::scale (designScale()));
+        draw();
+    };
 
-    if (state == TalentChecker::State::verdictShown)
+    inDesignUnits ([&]
     {
-        y += 4.0f;
-        g.setColour (juce::Colour (0xffddaa44));
-        g.drawText ("--> Resultat :", juce::Rectangle<int> (68, (int) y, 290, 18), juce::Justification::centredLeft, false);
-    }
+        g.setColour (juce::Colour (0xED000000));
+        g.fillRect (juce::Rectangle<int> (0, 0, 750, 500));
+    });
+
+    drawFromScaledCopy (g, logoImage, scaledLogo, logoBox, juce::RectanglePlacement::centred);
+
+    inDesignUnits ([&]
+    {
+        // Built afresh: the lines carry the measurements as they are now.
+        const auto lines = talentChecker.getReportLines();
+
+        g.setFont (juce::Font (juce::FontOptions (juce::Font::getDefaultMonospacedFontName(), 11.0f, juce::Font::plain)));
+
+        auto y = 200.0f;
+
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            g.setColour (juce::Colour (i == 0 ? 0xffddaa44 : 0xff88cc66));
+            g.drawText (lines[i], juce::Rectangle<int> (68, (int) y, 290, 18), juce::Justification::centredLeft, false);
+            y += 18.0f;
+        }
+
+        if (state == TalentChecker::State::verdictShown)
+        {
+            y += 4.0f;
+            g.setColour (juce::Colour (0xffddaa44));
+            g.drawText ("--> Resultat :", juce::Rectangle<int> (68, (int) y, 290, 18), juce::Justification::centredLeft, false);
+        }
+    });
 
     paintResultBubble (g);
 
     if (state == TalentChecker::State::verdictShown)
     {
-        g.setFont (labelFont (customTypeface, 18.0f));
-        g.setColour (juce::Colour (0xffddaa44));
-        g.drawText ("OK", okButtonArea.toFloat(), juce::Justification::centred, true);
+        inDesignUnits ([&]
+        {
+            g.setFont (labelFont (customTypeface, 18.0f));
+            g.setColour (juce::Colour (0xffddaa44));
+            g.drawText ("OK", okButtonArea.toFloat(), juce::Justification::centred, true);
+        });
     }
 }
 
+// Takes the graphics in window pixels.
 void VerdictoAudioProcessorEditor::paintResultBubble (juce::Graphics& g)
 {
     const auto state = talentChecker.state;
 
     if (state == TalentChecker::State::idle && talentChecker.resultText.isEmpty())
     {
-        if (resultWaitImage.isValid())
-            g.drawImage (resultWaitImage, resultBubbleArea, juce::RectanglePlacement::stretchToFit);
-
+        drawFromScaledCopy (g, resultWaitImage, scaledResultWait, resultBubbleArea, juce::RectanglePlacement::stretchToFit);
         return;
     }
 
-    if (resultNakedImage.isValid())
-        g.drawImage (resultNakedImage, resultBubbleArea, juce::RectanglePlacement::stretchToFit);
+    drawFromScaledCopy (g, resultNakedImage, scaledResultNaked, resultBubbleArea, juce::RectanglePlacement::stretchToFit);
 
     const juce::String text = state == TalentChecker::State::analysing ? juce::String ("Analyse de votre\nmusique en cours...")
                                                                         : talentChecker.resultText;
@@ -292,12 +309,52 @@ void VerdictoAudioProcessorEditor::paintResultBubble (juce::Graphics& g)
     if (text.isEmpty())
         return;
 
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (juce::AffineTransform::scale (designScale()));
     g.setFont (labelFont (customTypeface, state == TalentChecker::State::noSignal ? 9.0f : 12.0f));
     g.setColour (juce::Colour (0xff5a4a3a));
 
     // resultBubbleArea less 18 left and right and 10 top and bottom, each
     // value rounded: (410, 364.8, 144, 36.5) gives (410, 365, 144, 36).
     g.drawFittedText (text, juce::Rectangle<int> (410, 365, 144, 36), juce::Justification::centred, 3, 0.0f);
+}
+
+// The window repaints whole 30 times a second during an analysis, and
+// resampling the logo and the bubble's image each time costs more than all
+// the rest of the report: each is drawn once per window size into a copy of
+// its own pixels' box, placed exactly as the direct draw would place it, and
+// the copy is blended in 1:1 from then on.
+void VerdictoAudioProcessorEditor::drawFromScaledCopy (juce::Graphics& g, const juce::Image& source, ScaledCopy& copy,
+                                                       juce::Rectangle<float> designArea, juce::RectanglePlacement placement)
+{
+    if (! source.isValid())
+        return;
+
+    const auto s = designScale();
+
+    if (! juce::exactlyEqual (copy.scale, s))
+    {
+        const auto toWindow = placement.getTransformToFit (source.getBounds().toFloat(), designArea)
+                                  .followedBy (juce::AffineTransform::scale (s));
+        const auto box = source.getBounds().toFloat().transformedBy (toWindow).getSmallestIntegerContainer();
+
+        copy = {};
+
+        if (box.isEmpty())
+            return;
+
+        copy.pixels = juce::Image (juce::Image::ARGB, box.getWidth(), box.getHeight(), true, juce::SoftwareImageType());
+        copy.position = box.getPosition();
+        copy.scale = s;
+
+        juce::Graphics cg (copy.pixels);
+        cg.setOrigin (-box.getPosition());
+        cg.addTransform (juce::AffineTransform::scale (s));
+        cg.drawImage (source, designArea, placement);
+    }
+
+    if (copy.pixels.isValid())
+        g.drawImageAt (copy.pixels, copy.position.x, copy.position.y);
 }
 
 //==============================================================================

@@ -90,6 +90,17 @@ private:
     float designScale() const noexcept { return (float) getWidth() / designWidth; }
     const juce::Image& backgroundAtWindowSize();
 
+    // An image as drawn into a design area at one window size, and where.
+    struct ScaledCopy
+    {
+        juce::Image pixels;
+        juce::Point<int> position;
+        float scale = 0.0f;
+    };
+
+    void drawFromScaledCopy (juce::Graphics&, const juce::Image& source, ScaledCopy&,
+                             juce::Rectangle<float> designArea, juce::RectanglePlacement);
+
     VerdictoAudioProcessor& audioProcessor;
     juce::Image backgroundImage;
     std::array<std::unique_ptr<SoundpadButton>, SoundpadEngine::numPads> padButtons;
@@ -110,6 +121,7 @@ private:
     // repaints the background beneath it 125 times a second, and a 1:1 copy
     // costs a fraction of resampling the full-size image each time.
     juce::Image scaledBackground;
+    ScaledCopy scaledLogo, scaledResultWait, scaledResultNaked;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VerdictoAudioProcessorEditor)
 };
