@@ -23,6 +23,9 @@ if(VERDICTO_SANITIZE)
     set(VERDICTO_LTO OFF)
     add_compile_options("-fsanitize=${VERDICTO_SANITIZE}" -fno-omit-frame-pointer -g)
     add_link_options("-fsanitize=${VERDICTO_SANITIZE}")
+    if(VERDICTO_SANITIZE MATCHES "address")
+        add_compile_definitions(VERDICTO_ADDRESS_SANITIZER=1)
+    endif()
 
     if(VERDICTO_SANITIZE MATCHES "undefined")
         add_compile_options(-fsanitize=float-cast-overflow -fno-sanitize-recover=undefined)
@@ -38,7 +41,8 @@ endif()
 if(VERDICTO_FATAL_ASSERTIONS)
     # JUCE logs a failed jassert and carries on unless a debugger is attached;
     # the tests must not miss one.
-    add_compile_definitions("JUCE_LOG_CURRENT_ASSERTION=(juce::logAssertion (__FILE__, __LINE__), ::abort())")
+    add_compile_definitions("JUCE_LOG_CURRENT_ASSERTION=(juce::logAssertion (__FILE__, __LINE__), ::abort())"
+                            VERDICTO_FATAL_ASSERTIONS=1)
 endif()
 
 # The flags the modules' link-time optimisation adds (none without it).

@@ -137,6 +137,20 @@ int pthread_rwlock_wrlock (pthread_rwlock_t* l)
 }
 }
 
+namespace
+{
+// Every pad and the bell at once: the busiest block the engine can have.
+bool everythingSounds (const VerdictoAudioProcessor& processor)
+{
+    auto all = processor.soundpad.bellVoice.playing.load();
+
+    for (int pad = 0; pad < SoundpadEngine::numPads; ++pad)
+        all = all && processor.soundpad.isPadPlaying (pad);
+
+    return all;
+}
+} // namespace
+
 TEST (Realtime, TheCountersSeeAllocationsAndLocks)
 {
     long seenAllocations = 0, seenLocks = 0;
@@ -200,12 +214,7 @@ TEST (Realtime, BlocksUpToThePreparedSizeObtainNoMemoryAndTakeNoLock)
             locksInBlocks += counted.locksSince();
         }
 
-        auto allSounding = processor.soundpad.bellVoice.playing.load();
-
-        for (int pad = 0; pad < SoundpadEngine::numPads; ++pad)
-            allSounding = allSounding && processor.soundpad.isPadPlaying (pad);
-
-        if (allSounding)
+        if (everythingSounds (processor))
             ++blocksWithEverythingSounding;
     }
 
@@ -280,12 +289,7 @@ TEST (Realtime, InstancesSharingTheSamplesObtainNoMemoryAndTakeNoLock)
             locksInBlocks += counted.locksSince();
         }
 
-        auto allSounding = processor.soundpad.bellVoice.playing.load();
-
-        for (int pad = 0; pad < SoundpadEngine::numPads; ++pad)
-            allSounding = allSounding && processor.soundpad.isPadPlaying (pad);
-
-        if (allSounding)
+        if (everythingSounds (processor))
             ++blocksWithEverythingSounding;
     }
 

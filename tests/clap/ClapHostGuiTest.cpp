@@ -384,7 +384,11 @@ TEST_F (ClapHostWindow, OpensAndCloses200TimesWithoutGrowing)
     const auto growth = ProcessUsage::residentBytes() - before;
     std::cout << "[ memory   ] 200 editors opened and closed: resident size grew by " << growth / 1024 << " KiB" << std::endl;
     // An editor decodes megabytes of images; even 25 KiB kept per window would show.
+    // AddressSanitizer keeps freed memory in quarantine, so the resident size
+    // says nothing there; its leak check covers that build instead.
+   #if ! VERDICTO_ADDRESS_SANITIZER
     EXPECT_LT (growth, 4L << 20);
+   #endif
 }
 
 // Hosts such as Qtractor ask once per plug-in type, through a throw-away
