@@ -103,18 +103,18 @@ TEST (LevelParameter, StaysANumberOnEveryRoute)
 
     VerdictoAudioProcessor processor;
     auto& param = level (processor);
-    const auto db = [&] { return processor.parameters.getRawParameterValue ("level")->load(); };
 
     // A host's NaN value lands at the bottom of the range. JUCE's range
     // asserts on it before clamping, which the fatal-assertion build turns
     // into an abort; the value itself is the same in every build.
    #if ! VERDICTO_FATAL_ASSERTIONS
+    const auto db = [&] { return processor.parameters.getRawParameterValue ("level")->load(); };
     param.setValueNotifyingHost (nan);
     EXPECT_EQ (db(), -100.0f);
     EXPECT_EQ (param.getValue(), 0.0f);
+    EXPECT_EQ (param.getText (nan, 100), "-100.0000000");
    #endif
     EXPECT_EQ (param.convertTo0to1 (nan), 0.0f);
-    EXPECT_EQ (param.getText (nan, 100), "-100.0000000");
 
     // A text that reads as no number leaves the value where it is.
     param.setValueNotifyingHost (0.25f);
