@@ -19,11 +19,6 @@ using namespace std::chrono_literals;
 
 namespace
 {
-// Like any X11 application, a host installs an error handler: Xlib's own
-// ends the process on the first error. JUCE, inside a plug-in, leaves error
-// handling to the host and meets some on a server without a window manager.
-int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
-
 // The host's own top-level window, into which the plug-in embeds its editor;
 // large enough for the editor's largest size.
 class HostWindow
@@ -31,61 +26,26 @@ class HostWindow
 public:
     HostWindow()
     {
-        XSetErrorHandler (ignoreXErrors);
-        display = XOpenDisplay (nullptr);
-
-        if (display != nullptr)
-        {
-            window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1500, 1000, 0, 0, 0);
-            XMapWindow (display, window);
-            XSync (display, False);
-        }
+        if (x.isOpen())
+            window = x.createWindow (1500, 1000);
     }
 
     ~HostWindow()
     {
-        if (display != nullptr)
-        {
-            XDestroyWindow (display, window);
-            XCloseDisplay (display);
-        }
+        if (x.isOpen())
+            x.destroyWindow (window);
     }
 
-    bool isOpen() const { return display != nullptr; }
+    bool isOpen() const { return x.isOpen(); }
     Window id() const { return window; }
 
     // The plug-in's windows directly inside ours.
-    std::vector<Window> children() const
-    {
-        XSync (display, False);
-        Window root = 0, parent = 0, *list = nullptr;
-        unsigned int count = 0;
-        std::vector<Window> result;
-
-        if (XQueryTree (display, window, &root, &parent, &list, &count) != 0 && list != nullptr)
-        {
-            result.assign (list, list + count);
-            XFree (list);
-        }
-
-        return result;
-    }
-
-    bool isViewable (Window child) const
-    {
-        XWindowAttributes attributes {};
-        return XGetWindowAttributes (display, child, &attributes) != 0 && attributes.map_state == IsViewable;
-    }
-
-    std::pair<int, int> sizeOf (Window child) const
-    {
-        XWindowAttributes attributes {};
-        XGetWindowAttributes (display, child, &attributes);
-        return { attributes.width, attributes.height };
-    }
+    std::vector<Window> children() const { return x.childrenOf (window); }
+    bool isViewable (Window child) const { return x.isViewable (child); }
+    std::pair<int, int> sizeOf (Window child) const { return x.sizeOf (child); }
 
 private:
-    Display* display = nullptr;
+    XDisplay::Connection x;
     Window window = 0;
 };
 

@@ -129,6 +129,21 @@ Connection::~Connection()
         XCloseDisplay (display);
 }
 
+Window Connection::createWindow (int width, int height) const
+{
+    const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0,
+                                             (unsigned int) width, (unsigned int) height, 0, 0, 0);
+    XMapWindow (display, window);
+    XSync (display, False);
+    return window;
+}
+
+void Connection::destroyWindow (Window window) const
+{
+    XDestroyWindow (display, window);
+    XSync (display, False);
+}
+
 std::vector<Window> Connection::childrenOf (Window window) const
 {
     XSync (display, False);

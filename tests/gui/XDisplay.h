@@ -52,6 +52,10 @@ public:
 
     bool isOpen() const noexcept { return display != nullptr; }
 
+    // A mapped top-level window, as a host's own window would be.
+    Window createWindow (int width, int height) const;
+    void destroyWindow (Window) const;
+
     std::vector<Window> childrenOf (Window) const;
     // Follows the first viewable child down to a window without children.
     Window innermostChild (Window) const;
