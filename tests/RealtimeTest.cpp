@@ -140,6 +140,14 @@ int pthread_rwlock_wrlock (pthread_rwlock_t* l)
 namespace
 {
 // Every pad and the bell at once: the busiest block the engine can have.
+void triggerEverything (VerdictoAudioProcessor& processor)
+{
+    for (int pad = 0; pad < SoundpadEngine::numPads; ++pad)
+        processor.soundpad.triggerPad (pad);
+
+    processor.soundpad.triggerBell();
+}
+
 bool everythingSounds (const VerdictoAudioProcessor& processor)
 {
     auto all = processor.soundpad.bellVoice.playing.load();
@@ -193,12 +201,7 @@ TEST (Realtime, BlocksUpToThePreparedSizeObtainNoMemoryAndTakeNoLock)
     {
         // The editor's side of a pad press, outside the measured stretch.
         if (n % 200 == 0)
-        {
-            for (int pad = 0; pad < SoundpadEngine::numPads; ++pad)
-                processor.soundpad.triggerPad (pad);
-
-            processor.soundpad.triggerBell();
-        }
+            triggerEverything (processor);
 
         const auto size = sizes[n % (int) std::size (sizes)];
 
@@ -273,12 +276,7 @@ TEST (Realtime, InstancesSharingTheSamplesObtainNoMemoryAndTakeNoLock)
         auto& processor = *processors[(size_t) n % processors.size()];
 
         if (n % 300 < (int) processors.size())
-        {
-            for (int pad = 0; pad < SoundpadEngine::numPads; ++pad)
-                processor.soundpad.triggerPad (pad);
-
-            processor.soundpad.triggerBell();
-        }
+            triggerEverything (processor);
 
         block.clear();
         block.setSample (0, 0, 0.5f);
