@@ -333,15 +333,9 @@ TEST_F (ClapHostWindow, OpensAndCloses200TimesWithoutGrowing)
         return shown && waitUntil ([&] { return parent.children().empty(); });
     };
 
-    for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE (cycle());
-
-    const auto before = ProcessUsage::residentBytes();
-
-    for (int i = 0; i < 200; ++i)
-        ASSERT_TRUE (cycle()) << "cycle " << i;
-
-    const auto growth = ProcessUsage::residentBytes() - before;
+    const auto run = ProcessUsage::residentGrowthOver (20, 200, cycle);
+    ASSERT_EQ (run.failedCycle, -1) << "cycle " << run.failedCycle << " of 20 warm-up and 200 measured";
+    const auto growth = run.bytes;
     std::cout << "[ memory   ] 200 editors opened and closed: resident size grew by " << growth / 1024 << " KiB" << std::endl;
     // An editor decodes megabytes of images; even 25 KiB kept per window would show.
     // AddressSanitizer keeps freed memory in quarantine, so the resident size

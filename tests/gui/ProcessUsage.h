@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace ProcessUsage
 {
@@ -32,5 +33,35 @@ inline double cpuSeconds()
     getrusage (RUSAGE_SELF, &usage);
     const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+// How much the resident size grows over `measured` runs of cycle(), after
+// `warmUp` runs that fill caches and pools. failedCycle is the index (warm-up
+// runs first) of the first run that returned false, or -1.
+struct CycleGrowth
+{
+    int failedCycle = -1;
+    long bytes = 0;
+};
+
+inline CycleGrowth residentGrowthOver (int warmUp, int measured, const std::function<bool()>& cycle)
+{
+    CycleGrowth result;
+    long before = 0;
+
+    for (int i = 0; i < warmUp + measured; ++i)
+    {
+        if (i == warmUp)
+            before = residentBytes();
+
+        if (! cycle())
+        {
+            result.failedCycle = i;
+            return result;
+        }
+    }
+
+    result.bytes = residentBytes() - before;
+    return result;
 }
 } // namespace ProcessUsage
