@@ -17,6 +17,7 @@ set(VERDICTO_SOURCES
     source/processor/LevelParameter.cpp
     source/processor/LevelParameter.h
     source/processor/ProcessWide.h
+    source/processor/SampleRateLimits.h
     source/processor/SampleSource.cpp
     source/processor/SampleSource.h
     source/processor/SampleVoice.cpp

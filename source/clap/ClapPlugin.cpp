@@ -3,6 +3,7 @@
 #include "ClapDescriptor.h"
 #include "ClapExtensions.h"
 #include "ClapState.h"
+#include "processor/SampleRateLimits.h"
 
 #include <cmath>
 #include <cstring>
@@ -109,11 +110,7 @@ bool ClapPlugin::activate (double rate, uint32_t maxFrames)
 {
     jassert (host.isMainThread());
 
-    // No host runs beyond 1536 kHz; NaN, infinity or gigahertz are faults,
-    // and preparing the pads for them would ask for gigabytes.
-    constexpr auto maxSampleRate = 1536000.0;
-
-    if (processor == nullptr || active || ! std::isfinite (rate) || rate <= 0.0 || rate > maxSampleRate || maxFrames == 0)
+    if (processor == nullptr || active || ! isUsableSampleRate (rate) || maxFrames == 0)
         return false;
 
     sampleRate = rate;

@@ -1,6 +1,7 @@
 #include "VerdictoAudioProcessor.h"
 
 #include "LevelParameter.h"
+#include "SampleRateLimits.h"
 #include "editor/VerdictoAudioProcessorEditor.h"
 #include "StateXmlReader.h"
 
@@ -21,15 +22,6 @@ float meanRms (const juce::AudioBuffer<float>& buffer, int numChannels, int numS
         sum += buffer.getRMSLevel (ch, 0, numSamples);
 
     return sum / (float) numChannels;
-}
-
-// No host runs faster than 1536 kHz (eight times 192 kHz); beyond that a rate
-// is a fault, and preparing the pads for it would ask for gigabytes.
-constexpr double maxSampleRate = 1536000.0;
-
-bool isUsableSampleRate (double rate)
-{
-    return std::isfinite (rate) && rate > 0.0 && rate <= maxSampleRate;
 }
 
 // ValueTrees have nothing that holds XML text, and JUCE's parser has always
