@@ -23,9 +23,9 @@ if(VERDICTO_SANITIZE)
     set(VERDICTO_LTO OFF)
     add_compile_options("-fsanitize=${VERDICTO_SANITIZE}" -fno-omit-frame-pointer -g)
     add_link_options("-fsanitize=${VERDICTO_SANITIZE}")
-    if(VERDICTO_SANITIZE MATCHES "address")
-        add_compile_definitions(VERDICTO_ADDRESS_SANITIZER=1)
-    endif()
+    # The sanitizers' runtimes keep shadow memory, freed blocks and histories
+    # of their own, so a process's resident size says little in these builds.
+    add_compile_definitions(VERDICTO_SANITIZED=1)
 
     if(VERDICTO_SANITIZE MATCHES "undefined")
         add_compile_options(-fsanitize=float-cast-overflow -fno-sanitize-recover=undefined)

@@ -338,9 +338,10 @@ TEST_F (ClapHostWindow, OpensAndCloses200TimesWithoutGrowing)
     const auto growth = run.bytes;
     std::cout << "[ memory   ] 200 editors opened and closed: resident size grew by " << growth / 1024 << " KiB" << std::endl;
     // An editor decodes megabytes of images; even 25 KiB kept per window would show.
-    // AddressSanitizer keeps freed memory in quarantine, so the resident size
-    // says nothing there; its leak check covers that build instead.
-   #if ! VERDICTO_ADDRESS_SANITIZER
+    // Under a sanitizer the resident size also holds the runtime's shadow
+    // memory, its quarantine of freed blocks and its race histories, so it
+    // says nothing there; AddressSanitizer's leak check covers leaks instead.
+   #if ! VERDICTO_SANITIZED
     EXPECT_LT (growth, 4L << 20);
    #endif
 }
