@@ -33,11 +33,16 @@ for n in $(seq 90 189); do
         sleep 0.05
     done
 
-    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+    # Two scripts can start a server on the same number at once; the loser's
+    # may still be alive when the winner's socket appears. The lock file holds
+    # the pid of the server that owns the number.
+    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ] \
+        && [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
         display=":$n"
         break
     fi
 
+    kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=
 done
