@@ -37,7 +37,15 @@ public:
     }
 
     bool isOpen() const { return x.isOpen(); }
-    Window id() const { return window; }
+
+    // Ours, as the parent a CLAP host hands to the plug-in's editor.
+    clap_window_t asParent() const
+    {
+        clap_window_t parent {};
+        parent.api = CLAP_WINDOW_API_X11;
+        parent.x11 = window;
+        return parent;
+    }
 
     // The plug-in's windows directly inside ours.
     std::vector<Window> children() const { return x.childrenOf (window); }
@@ -91,9 +99,7 @@ TEST_F (ClapHostGui, EmbedsShowsHidesAndClosesTheEditor)
     EXPECT_GT (width, 0u);
     EXPECT_GT (height, 0u);
 
-    clap_window_t window {};
-    window.api = CLAP_WINDOW_API_X11;
-    window.x11 = parent.id();
+    const auto window = parent.asParent();
     ASSERT_TRUE (gui->set_parent (plugin, &window));
     ASSERT_TRUE (gui->show (plugin));
     host.pump (300ms);
@@ -130,9 +136,7 @@ TEST_F (ClapHostGui, ResizesOnlyToSizesTheEditorAllows)
 {
     ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
 
-    clap_window_t window {};
-    window.api = CLAP_WINDOW_API_X11;
-    window.x11 = parent.id();
+    const auto window = parent.asParent();
     ASSERT_TRUE (gui->set_parent (plugin, &window));
     ASSERT_TRUE (gui->show (plugin));
     host.pump (100ms);
@@ -209,9 +213,7 @@ protected:
 
     bool open()
     {
-        clap_window_t window {};
-        window.api = CLAP_WINDOW_API_X11;
-        window.x11 = parent.id();
+        const auto window = parent.asParent();
         return gui->create (plugin, CLAP_WINDOW_API_X11, false) && gui->set_parent (plugin, &window) && gui->show (plugin);
     }
 
@@ -377,9 +379,7 @@ TEST (ClapHostGuiProbe, ABareHostsProbeFindsTheEditorThatAFullHostOpens)
     ASSERT_TRUE (gui->is_api_supported (plugin, CLAP_WINDOW_API_X11, false));
     ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
 
-    clap_window_t window {};
-    window.api = CLAP_WINDOW_API_X11;
-    window.x11 = parent.id();
+    const auto window = parent.asParent();
     ASSERT_TRUE (gui->set_parent (plugin, &window));
     ASSERT_TRUE (gui->show (plugin));
     host.pump (300ms);
