@@ -157,6 +157,27 @@ bool everythingSounds (const VerdictoAudioProcessor& processor)
 
     return all;
 }
+
+// What a run of blocks did inside processBlock, and how many of them left
+// every pad and the bell sounding.
+struct BlockTally
+{
+    void process (VerdictoAudioProcessor& processor, juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
+    {
+        {
+            const Counted counted;
+            processor.processBlock (block, midi);
+            allocations += counted.allocationsSince();
+            locks += counted.locksSince();
+        }
+
+        if (everythingSounds (processor))
+            ++blocksWithEverythingSounding;
+    }
+
+    long allocations = 0, locks = 0;
+    int blocksWithEverythingSounding = 0;
+};
 } // namespace
 
 TEST (Realtime, TheCountersSeeAllocationsAndLocks)
@@ -194,8 +215,7 @@ TEST (Realtime, BlocksUpToThePreparedSizeObtainNoMemoryAndTakeNoLock)
     juce::Random random (11);
     const int sizes[] = { prepared, 256, 1, prepared - 1, 0, 64, 480 };
 
-    long allocationsInBlocks = 0, locksInBlocks = 0;
-    int blocksWithEverythingSounding = 0;
+    BlockTally tally;
 
     for (int n = 0; n < 6000; ++n)
     {
@@ -210,20 +230,12 @@ TEST (Realtime, BlocksUpToThePreparedSizeObtainNoMemoryAndTakeNoLock)
                 block.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
 
         juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, size);
-        {
-            const Counted counted;
-            processor.processBlock (view, midi);
-            allocationsInBlocks += counted.allocationsSince();
-            locksInBlocks += counted.locksSince();
-        }
-
-        if (everythingSounds (processor))
-            ++blocksWithEverythingSounding;
+        tally.process (processor, view, midi);
     }
 
-    EXPECT_EQ (allocationsInBlocks, 0);
-    EXPECT_EQ (locksInBlocks, 0);
-    EXPECT_GT (blocksWithEverythingSounding, 1000);
+    EXPECT_EQ (tally.allocations, 0);
+    EXPECT_EQ (tally.locks, 0);
+    EXPECT_GT (tally.blocksWithEverythingSounding, 1000);
 }
 
 TEST (Realtime, OnlyABlockLargerThanPreparedObtainsMemory)
@@ -268,8 +280,7 @@ TEST (Realtime, InstancesSharingTheSamplesObtainNoMemoryAndTakeNoLock)
 
     juce::AudioBuffer<float> block (2, prepared);
     juce::MidiBuffer midi;
-    long allocationsInBlocks = 0, locksInBlocks = 0;
-    int blocksWithEverythingSounding = 0;
+    BlockTally tally;
 
     for (int n = 0; n < 2000; ++n)
     {
@@ -280,18 +291,10 @@ TEST (Realtime, InstancesSharingTheSamplesObtainNoMemoryAndTakeNoLock)
 
         block.clear();
         block.setSample (0, 0, 0.5f);
-        {
-            const Counted counted;
-            processor.processBlock (block, midi);
-            allocationsInBlocks += counted.allocationsSince();
-            locksInBlocks += counted.locksSince();
-        }
-
-        if (everythingSounds (processor))
-            ++blocksWithEverythingSounding;
+        tally.process (processor, block, midi);
     }
 
-    EXPECT_EQ (allocationsInBlocks, 0);
-    EXPECT_EQ (locksInBlocks, 0);
-    EXPECT_GT (blocksWithEverythingSounding, 500);
+    EXPECT_EQ (tally.allocations, 0);
+    EXPECT_EQ (tally.locks, 0);
+    EXPECT_GT (tally.blocksWithEverythingSounding, 500);
 }
