@@ -1,12 +1,11 @@
 // The audio callback's real-time promise, checked from inside the process:
 // after prepareToPlay, a block of up to the prepared size obtains no memory
-// and takes no lock. This binary replaces the C allocator and the pthread
-// lock entry points with counting versions, so it runs apart from the other
-// tests. Under a sanitizer that owns the allocator, allocations are counted
-// through its hooks instead.
+// and takes no lock. This binary replaces the C allocator (through
+// AllocationCounter) and the pthread lock entry points with counting
+// versions, so it runs apart from the other tests.
 #include "processor/VerdictoAudioProcessor.h"
 
-#include "SanitizedAllocator.h"
+#include "AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,42 +13,19 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <cerrno>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#if VERDICTO_SANITIZED_ALLOCATOR
-    #include <sanitizer/allocator_interface.h>
-#else
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
-void* __libc_valloc (size_t);
-void* __libc_pvalloc (size_t);
-}
-#endif
-
 namespace
 {
-// Only the thread that runs the test counts; JUCE's timer thread may allocate as it likes.
-thread_local bool counting = false;
-std::atomic<long> allocations { 0 };
+// Only the thread that runs the test counts; JUCE's timer thread may lock as it likes.
+thread_local bool countingLocks = false;
 std::atomic<long> locks { 0 };
-
-void noteAllocation()
-{
-    if (counting)
-        ++allocations;
-}
 
 void noteLock()
 {
-    if (counting)
+    if (countingLocks)
         ++locks;
 }
 
@@ -59,55 +35,21 @@ Function real (const char* name)
     return reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
 }
 
-
 struct Counted
 {
-    Counted() : before (allocations.load()), locksBefore (locks.load()) { counting = true; }
-    ~Counted() { counting = false; }
+    Counted() : locksBefore (locks.load()) { countingLocks = true; }
+    ~Counted() { countingLocks = false; }
 
-    long allocationsSince() const { return allocations.load() - before; }
+    long allocationsSince() const { return allocationsCounted.count(); }
     long locksSince() const { return locks.load() - locksBefore; }
 
-    long before, locksBefore;
+    const AllocationCounter allocationsCounted;
+    const long locksBefore;
 };
 } // namespace
 
-#if VERDICTO_SANITIZED_ALLOCATOR
-namespace
-{
-void onAllocation (const volatile void*, size_t) { noteAllocation(); }
-void onFree (const volatile void*) {} // the sanitizer takes both hooks or neither
-
-[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onFree);
-} // namespace
-#endif
-
 extern "C"
 {
-#if ! VERDICTO_SANITIZED_ALLOCATOR
-// operator new in libstdc++ and JUCE's HeapBlock both end up here.
-void* malloc (size_t n) { noteAllocation(); return __libc_malloc (n); }
-void* calloc (size_t count, size_t n) { noteAllocation(); return __libc_calloc (count, n); }
-void* realloc (void* p, size_t n) { noteAllocation(); return __libc_realloc (p, n); }
-void* memalign (size_t alignment, size_t n) { noteAllocation(); return __libc_memalign (alignment, n); }
-void* aligned_alloc (size_t alignment, size_t n) { noteAllocation(); return __libc_memalign (alignment, n); }
-void* valloc (size_t n) { noteAllocation(); return __libc_valloc (n); }
-void* pvalloc (size_t n) { noteAllocation(); return __libc_pvalloc (n); }
-
-int posix_memalign (void** result, size_t alignment, size_t n)
-{
-    noteAllocation();
-
-    if (auto* p = __libc_memalign (alignment, n))
-    {
-        *result = p;
-        return 0;
-    }
-
-    return ENOMEM;
-}
-#endif
-
 int pthread_mutex_lock (pthread_mutex_t* m)
 {
     static const auto next = real<int (*) (pthread_mutex_t*)> ("pthread_mutex_lock");

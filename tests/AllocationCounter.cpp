@@ -1,6 +1,6 @@
 #include "AllocationCounter.h"
 
-#include "../SanitizedAllocator.h"
+#include "SanitizedAllocator.h"
 
 #include <cstddef>
 
@@ -12,6 +12,8 @@ extern "C" void* __libc_malloc (size_t);
 extern "C" void* __libc_calloc (size_t, size_t);
 extern "C" void* __libc_realloc (void*, size_t);
 extern "C" void* __libc_memalign (size_t, size_t);
+extern "C" void* __libc_valloc (size_t);
+extern "C" void* __libc_pvalloc (size_t);
 #endif
 
 namespace
@@ -67,6 +69,18 @@ void* memalign (size_t alignment, size_t size)
 {
     note();
     return __libc_memalign (alignment, size);
+}
+
+void* valloc (size_t size)
+{
+    note();
+    return __libc_valloc (size);
+}
+
+void* pvalloc (size_t size)
+{
+    note();
+    return __libc_pvalloc (size);
 }
 
 int posix_memalign (void** result, size_t alignment, size_t size)
