@@ -75,6 +75,8 @@ bool isAcceptable (juce::AudioProcessor& processor, const juce::MemoryBlock& blo
     processor.getStateInformation (own);
     const auto ownXml = StateXmlReader::fromBinary (own.getData(), (int) own.getSize());
 
-    return ownXml == nullptr || incoming->hasTagName (ownXml->getTagName());
+    // Matched without regard to case, as the processor reads it; hasTagName()
+    // would too, but asserts on a difference in case.
+    return ownXml == nullptr || incoming->getTagName().equalsIgnoreCase (ownXml->getTagName());
 }
 } // namespace ClapState

@@ -116,6 +116,15 @@ TEST_F (ClapHostRobustness, AStreamThatClaimsMoreThanItWasAskedForIsRefused)
     EXPECT_EQ (save(), before);
 }
 
+// As the processor itself reads it: a root tag spelt in another case is
+// still this plug-in's state.
+TEST_F (ClapHostRobustness, TheRootTagIsMatchedWithoutRegardToCase)
+{
+    flushLevel (0.75);
+    EXPECT_TRUE (load (stateBlock (R"(<parameters><PARAM id="level" value="0.0"/></parameters>)")));
+    EXPECT_DOUBLE_EQ (level(), 0.5);
+}
+
 TEST_F (ClapHostRobustness, LoadingAsksForARescanOnlyWhenAValueMoved)
 {
     flushLevel (0.25);
