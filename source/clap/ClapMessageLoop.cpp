@@ -140,15 +140,8 @@ bool ClapMessageLoop::isDrivenByHost() const noexcept { return impl->isDrivenByH
 
 void ClapMessageLoop::callOnMessageThread (const std::function<void()>& call) const
 {
-    auto* messageManager = juce::MessageManager::getInstance();
-
-    if (messageManager->isThisTheMessageThread())
-    {
-        call();
-        return;
-    }
-
-    messageManager->callFunctionOnMessageThread ([] (void* data) -> void*
+    // Calls at once when this is the message thread already.
+    juce::MessageManager::getInstance()->callFunctionOnMessageThread ([] (void* data) -> void*
     {
         (*static_cast<const std::function<void()>*> (data))();
         return nullptr;
