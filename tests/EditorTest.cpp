@@ -200,6 +200,179 @@ Editor::ResourceLookup withoutResources (std::set<std::string> missing)
     };
 }
 
+juce::Image loadImage (const char* name)
+{
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource (name, size);
+    return data != nullptr ? juce::ImageFileFormat::loadFrom (data, (size_t) size) : juce::Image();
+}
+
+// The largest difference of any channel of any pixel between two images of one size.
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+    int largest = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = pa.getPixelColour (x, y), q = pb.getPixelColour (x, y);
+            largest = std::max ({ largest, std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
+                                  std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
+        }
+
+    return largest;
+}
+
+// The window's own painting drawn straight from its images, with no copy
+// kept between paints: what the window must look like, step by step.
+struct DirectPainting
+{
+    juce::Image background = loadImage ("background_png"), wait = loadImage ("resultat_wait_png"),
+                naked = loadImage ("resultat_naked_png"), logo = loadImage ("logo_png");
+    juce::Typeface::Ptr typeface = []
+    {
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource ("Inter_ExtraBoldItalic_ttf", size);
+        return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+    }();
+
+    void bubble (juce::Graphics& g, const TalentChecker& checker) const
+    {
+        const juce::Rectangle<float> area { 392.0f, 354.8f, 180.0f, 56.5f };
+
+        if (checker.state == State::idle && checker.resultText.isEmpty())
+        {
+            g.drawImage (wait, area, juce::RectanglePlacement::stretchToFit);
+            return;
+        }
+
+        g.drawImage (naked, area, juce::RectanglePlacement::stretchToFit);
+        const auto text = checker.state == State::analysing ? juce::String ("Analyse de votre\nmusique en cours...")
+                                                             : checker.resultText;
+
+        if (text.isEmpty())
+            return;
+
+        g.setFont (juce::FontOptions (typeface).withPointHeight (checker.state == State::noSignal ? 9.0f : 12.0f));
+        g.setColour (juce::Colour (0xff5a4a3a));
+        g.drawFittedText (text, { 410, 365, 144, 36 }, juce::Justification::centred, 3, 0.0f);
+    }
+
+    void under (juce::Graphics& g, Editor& editor) const
+    {
+        g.addTransform (juce::AffineTransform::scale ((float) editor.getWidth() / 750.0f));
+        g.drawImage (background, { 0.0f, 0.0f, 750.0f, 500.0f }, juce::RectanglePlacement::stretchToFit);
+        bubble (g, editor.getTalentChecker());
+    }
+
+    void over (juce::Graphics& g, Editor& editor) const
+    {
+        const auto& checker = editor.getTalentChecker();
+
+        if (checker.state != State::analysing && checker.state != State::verdictShown)
+            return;
+
+        g.addTransform (juce::AffineTransform::scale ((float) editor.getWidth() / 750.0f));
+        g.setColour (juce::Colour (0xED000000));
+        g.fillRect (juce::Rectangle<int> (0, 0, 750, 500));
+        g.drawImage (logo, { 54.16f, 21.0f, 326.5f, 98.0f }, juce::RectanglePlacement::centred);
+
+        const auto lines = checker.getReportLines();
+        g.setFont (juce::FontOptions (juce::Font::getDefaultMonospacedFontName(), 11.0f, juce::Font::plain));
+        auto y = 200.0f;
+
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            g.setColour (juce::Colour (i == 0 ? 0xffddaa44 : 0xff88cc66));
+            g.drawText (lines[i], juce::Rectangle<int> (68, (int) y, 290, 18), juce::Justification::centredLeft, false);
+            y += 18.0f;
+        }
+
+        if (checker.state == State::verdictShown)
+        {
+            y += 4.0f;
+            g.setColour (juce::Colour (0xffddaa44));
+            g.drawText ("--> Resultat :", juce::Rectangle<int> (68, (int) y, 290, 18), juce::Justification::centredLeft, false);
+        }
+
+        bubble (g, checker);
+
+        if (checker.state == State::verdictShown)
+        {
+            g.setFont (juce::FontOptions (typeface).withPointHeight (18.0f));
+            g.setColour (juce::Colour (0xffddaa44));
+            g.drawText ("OK", juce::Rectangle<float> (325.0f, 460.0f, 100.0f, 30.0f), juce::Justification::centred, true);
+        }
+    }
+};
+
+// The window painted into a context scaled by the host's factor, as a HiDPI
+// screen or a plug-in host's scale gives it: by the editor itself, or with
+// the editor's own painting replaced by the direct one.
+juce::Image renderAtHostScale (Editor& editor, float hostScale, const DirectPainting* direct = nullptr)
+{
+    juce::Image image (juce::Image::ARGB, (int) std::ceil ((float) editor.getWidth() * hostScale),
+                       (int) std::ceil ((float) editor.getHeight() * hostScale), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (hostScale));
+
+    if (direct == nullptr)
+    {
+        editor.paintEntireComponent (g, true);
+        return image;
+    }
+
+    g.reduceClipRegion (editor.getLocalBounds());
+
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        direct->under (g, editor);
+    }
+
+    // The children as JUCE paints them, through their own caches where they
+    // keep one: only the editor's own painting is replaced.
+    for (auto* child : editor.getChildren())
+    {
+        if (! child->isVisible())
+            continue;
+
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (child->getBounds());
+        g.setOrigin (child->getPosition());
+
+        if (auto* cache = child->getCachedComponentImage())
+            cache->paint (g);
+        else
+            child->paintEntireComponent (g, false);
+    }
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    direct->over (g, editor);
+    return image;
+}
+
+} // namespace
+
+// JUCE's own Linux plug-in message thread dispatches through this.
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+// Runs JUCE's message loop (timers included) on this thread for a while,
+// without ending it as stopDispatchLoop would.
+void runMessageLoopFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
 class EditorTest : public ::testing::Test
 {
 protected:
@@ -378,6 +551,113 @@ TEST_F (EditorTest, BottomPadRowIsNotOnAnExactGrid)
     EXPECT_EQ (editor->getOverlay().getBounds(), juce::Rectangle<int> (0, 0, 1050, 900));
 }
 
+// Every child at its design rectangle, each value scaled by width / 750 and
+// rounded half away from zero by itself.
+TEST_F (EditorTest, EveryChildSitsAtItsDesignRectangleAtEveryWidth)
+{
+    struct Design
+    {
+        const char* name;
+        float x, y, w, h;
+    };
+
+    // Each pad is 94.5 x 84.5 about its centre.
+    const juce::Point<float> padCentres[] = { { 110.14f, 234.68f }, { 210.67f, 234.15f }, { 310.44f, 234.5f },
+                                              { 110.18f, 325.12f }, { 210.75f, 325.15f }, { 310.44f, 324.89f },
+                                              { 109.9f, 415.22f },  { 210.75f, 415.54f }, { 310.44f, 415.28f } };
+    const char* padNames[] = { "pad 0", "pad 1", "pad 2", "pad 3", "pad 4", "pad 5", "pad 6", "pad 7", "pad 8" };
+    const Design others[] = { { "analyse", 417.0f, 423.98f, 132.0f, 43.5f }, { "knob", 94.91f, 461.32f, 17.0f, 17.0f },
+                              { "bar meter", 117.289993f, 465.546f, 234.0f, 8.0f },
+                              { "needle meter", 412.9f, 214.579987f, 136.0f, 136.0f } };
+
+    auto editor = open();
+    const auto child = [&] (int index) -> juce::Component&
+    {
+        if (index < 9)
+            return editor->getPadButton (index);
+
+        juce::Component* rest[] = { &editor->getAnalyseButton(), &editor->getLevelKnob(), &editor->getVUMeter(), &editor->getNeedleMeter() };
+        return *rest[index - 9];
+    };
+
+    for (auto width : { 375, 750, 1050, 1500 })
+    {
+        editor->setSize (width, width * 2 / 3);
+        const auto s = (float) width / 750.0f;
+        const auto px = [s] (float v) { return (int) std::round (v * s); };
+
+        for (int i = 0; i < 13; ++i)
+        {
+            const auto d = i < 9 ? Design { padNames[i], padCentres[i].x - 47.25f, padCentres[i].y - 42.25f, 94.5f, 84.5f }
+                                 : others[i - 9];
+            EXPECT_EQ (child (i).getBounds(), juce::Rectangle<int> (px (d.x), px (d.y), px (d.w), px (d.h)))
+                << d.name << " at width " << width;
+        }
+    }
+}
+
+// The timers' rates: the editor and the bar meter refresh at about 30 frames
+// a second, the needle at 125. The timer is a private base of each; a C-style
+// cast reaches it.
+TEST_F (EditorTest, TimersRunAtTheirRates)
+{
+    auto editor = open();
+    const struct
+    {
+        const char* name;
+        juce::Timer* timer;
+        int intervalMs;
+    } cases[] = { { "editor", (juce::Timer*) editor.get(), 33 },
+                  { "bar meter", (juce::Timer*) &editor->getVUMeter(), 33 },
+                  { "needle meter", (juce::Timer*) &editor->getNeedleMeter(), 8 } };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (c.timer->isTimerRunning()) << c.name;
+        EXPECT_EQ (c.timer->getTimerInterval(), c.intervalMs) << c.name;
+    }
+}
+
+// Pad i shows the images carrying the number i + 1, stretched over its box,
+// and the analyse button its own pair.
+TEST_F (EditorTest, EachButtonShowsItsOwnPairOfImages)
+{
+    auto editor = open();
+
+    const auto stretched = [] (const juce::Image& image, juce::Rectangle<int> size)
+    {
+        juce::Image out (juce::Image::ARGB, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (out);
+        g.drawImage (image, out.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        return out;
+    };
+
+    for (int i = 0; i < 10; ++i)
+    {
+        auto& button = i < 9 ? editor->getPadButton (i) : editor->getAnalyseButton();
+        const auto name = [i] (const char* kind, int number)
+        {
+            return number > 9 ? "btn_analyse_" + std::string (kind) + "_png"
+                              : "btn_" + std::string (kind) + "_" + std::to_string (number) + "_png";
+        };
+
+        for (auto lit : { false, true })
+        {
+            SCOPED_TRACE (std::string (i < 9 ? "pad " + std::to_string (i) : "analyse") + (lit ? ", lit" : ""));
+            button.setLit (lit);
+            const auto kind = lit ? "pressed" : "normal";
+            const auto shown = render (button);
+            EXPECT_LE (largestDifference (shown, stretched (loadImage (name (kind, i + 1).c_str()), button.getLocalBounds())), 1);
+
+            // Not another pad's picture: the numbers differ.
+            const auto other = i < 9 ? (i + 1) % 9 + 1 : 1;
+            EXPECT_GT (largestDifference (shown, stretched (loadImage (name (kind, other).c_str()), button.getLocalBounds())), 40);
+        }
+
+        button.setLit (false);
+    }
+}
+
 TEST_F (EditorTest, RefreshLightsThePadsThatPlayAndRepaintsOnlyWhileAnalysing)
 {
     auto editor = open();
@@ -488,8 +768,25 @@ TEST (OverlayBlocker, AcceptsOnlyInsideTheTruncatedScaledArea)
         EXPECT_TRUE (overlay.hitTest (0, 0));
         EXPECT_TRUE (overlay.hitTest (1499, 999));
 
-        overlay.onClick = nullptr;
-        overlay.mouseDown (mouseEvent (overlay, a.getTopLeft(), juce::ModifierKeys::leftButtonModifier));
+    }
+}
+
+// Without a handler the overlay ignores every click, also in its area while
+// clickable, and still swallows it: nothing beneath it is reached.
+TEST_F (EditorTest, OverlayWithoutAHandlerSwallowsEveryClick)
+{
+    auto editor = open();
+    runToVerdict (*editor);
+    auto& overlay = editor->getOverlay();
+    ASSERT_TRUE (overlay.clickable);
+    overlay.onClick = nullptr;
+    clearTriggers();
+
+    for (auto point : { juce::Point<int> { 500, 660 }, centreOf (editor->getPadButton (7)), centreOf (editor->getAnalyseButton()) })
+    {
+        EXPECT_EQ (click (*editor, point), &overlay) << point.toString();
+        EXPECT_EQ (editor->getTalentChecker().state, State::verdictShown) << point.toString();
+        EXPECT_EQ (triggeredPads(), 0) << point.toString();
     }
 }
 
@@ -716,6 +1013,86 @@ TEST_F (EditorTest, VerdictShowsResultatRowAt348AndOk)
     EXPECT_GT (reportTextIn (image, toPixels ({ 325.0f, 460.0f, 100.0f, 30.0f }, s)).gold, 40);
 }
 
+// Fully covered glyph pixels carry the text's own colour exactly: the rows
+// gold then green, "--> Resultat :" and "OK" gold, the bubble's text brown.
+TEST_F (EditorTest, TextsAreDrawnInTheirOwnColours)
+{
+    auto editor = open();
+    runToVerdict (*editor);
+
+    const auto s = 1.4f;
+    const auto image = render (*editor);
+    const auto count = [&image] (juce::Rectangle<int> area, juce::uint32 argb)
+    {
+        int n = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += image.getPixelAt (x, y).getARGB() == argb ? 1 : 0;
+
+        return n;
+    };
+
+    constexpr juce::uint32 gold = 0xffddaa44, green = 0xff88cc66, brown = 0xff5a4a3a;
+    const struct
+    {
+        const char* what;
+        juce::Rectangle<float> area;
+        juce::uint32 colour, notColour;
+        int atLeast;
+    } cases[] = {
+        { "first row", { 68.0f, 200.0f, 290.0f, 18.0f }, gold, green, 20 },
+        { "second row", { 68.0f, 218.0f, 290.0f, 18.0f }, green, gold, 20 },
+        { "eighth row", { 68.0f, 326.0f, 290.0f, 18.0f }, green, gold, 20 },
+        { "--> Resultat :", { 68.0f, 348.0f, 290.0f, 18.0f }, gold, green, 20 },
+        { "OK", { 325.0f, 460.0f, 100.0f, 30.0f }, gold, green, 20 },
+        { "bubble text", { 410.0f, 365.0f, 144.0f, 36.0f }, brown, gold, 10 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto area = toPixels (c.area, s);
+        EXPECT_GE (count (area, c.colour), c.atLeast) << c.what;
+        EXPECT_EQ (count (area, c.notColour), 0) << c.what;
+    }
+}
+
+// "OK" is centred in its area; at 18 its letters stand taller than the
+// bubble's text at 12.
+TEST_F (EditorTest, OkIsCentredInItsAreaAndTallerThanTheBubbleText)
+{
+    auto editor = open();
+    runToVerdict (*editor);
+    editor->getTalentChecker().resultText = "OK";   // the same letters in the bubble, at 12
+
+    const auto s = 1.4f;
+    const auto image = render (*editor);
+
+    const auto inkBounds = [&image] (juce::Rectangle<int> area, auto isInk)
+    {
+        juce::Rectangle<int> ink;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (isInk (image.getPixelAt (x, y)))
+                    ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+
+        return ink;
+    };
+
+    const auto okArea = toPixels ({ 325.0f, 460.0f, 100.0f, 30.0f }, s);
+    const auto ok = inkBounds (okArea, [] (juce::Colour c) { return c.getRed() + c.getGreen() > 220; });
+    const auto bubble = inkBounds (toPixels ({ 410.0f, 365.0f, 144.0f, 36.0f }, s).expanded (0, 4), isBubbleText);
+    ASSERT_FALSE (ok.isEmpty());
+    ASSERT_FALSE (bubble.isEmpty());
+
+    // Italic letters lean to the right of their advance: a pixel or two.
+    EXPECT_NEAR (ok.toFloat().getCentreX(), okArea.toFloat().getCentreX(), 3.0f) << ok.toString();
+    EXPECT_NEAR (ok.toFloat().getCentreY(), okArea.toFloat().getCentreY(), 2.0f) << ok.toString();
+    EXPECT_NEAR ((float) ok.getHeight() / (float) bubble.getHeight(), 18.0f / 12.0f, 0.1f)
+        << ok.getHeight() << " against " << bubble.getHeight();
+}
+
 TEST_F (EditorTest, BubbleShowsItsTextInsideItsBoxInEveryState)
 {
     auto editor = open();
@@ -824,22 +1201,6 @@ TEST_F (EditorTest, BackgroundMatchesAStretchedDrawAtEverySize)
     }
 }
 
-// The largest difference of any channel of any pixel between two images of one size.
-int largestDifference (const juce::Image& a, const juce::Image& b)
-{
-    int largest = 0;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            largest = std::max ({ largest, std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
-                                  std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
-        }
-
-    return largest;
-}
-
 // The buttons are drawn from cached copies of their pictures; the window
 // must look as if each were drawn afresh, whatever they show. Where a
 // button's edge or a translucent pixel of its image is blended twice (into
@@ -898,16 +1259,10 @@ TEST_F (EditorTest, CachedButtonsLookAsIfDrawnAfresh)
 
 // The logo and the bubble's images come from copies made once per window
 // size; each must land where, and look as, a direct draw into the window
-// (within one level where a translucent pixel is blended twice).
+// (within one level where a translucent pixel is blended twice). The logo is
+// drawn while the veil's colour is set, so at the veil's opacity.
 TEST_F (EditorTest, LogoAndBubbleImagesMatchADirectDrawAtEverySize)
 {
-    const auto load = [] (const char* name)
-    {
-        int size = 0;
-        const auto* data = BinaryData::getNamedResource (name, size);
-        return juce::ImageFileFormat::loadFrom (data, (size_t) size);
-    };
-
     const juce::Rectangle<float> bubbleArea { 392.0f, 354.8f, 180.0f, 56.5f }, logoArea { 54.16f, 21.0f, 326.5f, 98.0f };
 
     struct Case
@@ -916,16 +1271,17 @@ TEST_F (EditorTest, LogoAndBubbleImagesMatchADirectDrawAtEverySize)
         juce::Rectangle<float> area;
         juce::RectanglePlacement placement;
         State state;
+        juce::uint32 colour;   // the colour set when the image is drawn: its alpha is the image's opacity
     };
 
     // The naked bubble with no text: a no-signal state whose message is empty.
-    const Case cases[] = { { "resultat_wait_png", bubbleArea, juce::RectanglePlacement::stretchToFit, State::idle },
-                           { "resultat_naked_png", bubbleArea, juce::RectanglePlacement::stretchToFit, State::noSignal },
-                           { "logo_png", logoArea, juce::RectanglePlacement::centred, State::analysing } };
+    const Case cases[] = { { "resultat_wait_png", bubbleArea, juce::RectanglePlacement::stretchToFit, State::idle, 0xff000000 },
+                           { "resultat_naked_png", bubbleArea, juce::RectanglePlacement::stretchToFit, State::noSignal, 0xff000000 },
+                           { "logo_png", logoArea, juce::RectanglePlacement::centred, State::analysing, 0xED000000 } };
 
     for (const auto& c : cases)
     {
-        const auto image = load (c.image);
+        const auto image = loadImage (c.image);
         ASSERT_TRUE (image.isValid()) << c.image;
 
         auto with = open();
@@ -948,6 +1304,7 @@ TEST_F (EditorTest, LogoAndBubbleImagesMatchADirectDrawAtEverySize)
             {
                 juce::Graphics g (direct);
                 g.addTransform (juce::AffineTransform::scale ((float) w / 750.0f));
+                g.setColour (juce::Colour (c.colour));
                 g.drawImage (image, c.area, c.placement);
             }
 
@@ -955,6 +1312,37 @@ TEST_F (EditorTest, LogoAndBubbleImagesMatchADirectDrawAtEverySize)
             EXPECT_LE (largestDifference (shown, direct), 1);
         }
     }
+}
+
+// A host that scales its plug-in windows (a HiDPI screen, CLAP's set_scale,
+// VST3's content scale) hands the editor a context in device pixels: every
+// copy must be made at that resolution, not blown up from the window's.
+TEST_F (EditorTest, PaintsAsADirectDrawUnderEveryHostScale)
+{
+    const DirectPainting direct;
+    auto editor = open();
+
+    const auto compare = [&] (const char* what)
+    {
+        for (auto [w, h] : { std::pair { 1050, 700 }, { 750, 500 } })
+        {
+            editor->setSize (w, h);
+
+            for (auto hostScale : { 1.0f, 1.37f, 2.0f, 1.0f })
+            {
+                SCOPED_TRACE (juce::String (what) + " at " + juce::String (w) + " x " + juce::String (h) + ", host scale "
+                              + juce::String (hostScale));
+                const auto shown = renderAtHostScale (*editor, hostScale);
+                const auto expected = renderAtHostScale (*editor, hostScale, &direct);
+                ASSERT_EQ (shown.getBounds(), expected.getBounds());
+                EXPECT_LE (largestDifference (shown, expected), 2);
+            }
+        }
+    };
+
+    compare ("idle");
+    runToVerdict (*editor);
+    compare ("verdict");
 }
 
 //==============================================================================
@@ -1081,8 +1469,18 @@ TEST_F (EditorTest, ClosingDuringAnAnalysisLeavesNothingBehind)
 
         processor.inputRms = 0.1f;
         click (*editor, centreOf (editor->getAnalyseButton()));
-        tick (editor->getTalentChecker(), 20);
-        EXPECT_TRUE (editor->getTalentChecker().isTimerRunning());
+        auto& checker = editor->getTalentChecker();
+        ASSERT_TRUE (checker.isTimerRunning());
+
+        // The loop does deliver the checker's ticks...
+        runMessageLoopFor (300);
+        ASSERT_GT (checker.getTicks(), 0) << "the message loop delivered no timer tick";
+
+        // ...and the next one would bring the verdict and the bell.
+        while (checker.getTicks() < verdictTicks - 1)
+            checker.timerCallback();
+
+        ASSERT_EQ (checker.state, State::analysing);
         editor->timerCallback();
         editor->getVUMeter().timerCallback();
         editor->getNeedleMeter().timerCallback();
@@ -1091,6 +1489,11 @@ TEST_F (EditorTest, ClosingDuringAnAnalysisLeavesNothingBehind)
         processor.soundpad.voices[6].trigger = true;   // and one pressed just before
         processor.editorBeingDeleted (window.get());
     }
+
+    // Several of the checker's ticks: no verdict, no bell, and no timer of the
+    // closed window calls into it (a sanitizer build would catch that).
+    runMessageLoopFor (500);
+    EXPECT_FALSE (processor.soundpad.bellVoice.trigger.load());
 
     EXPECT_TRUE (processor.soundpad.voices[2].playing.load());
     EXPECT_TRUE (processor.soundpad.voices[6].trigger.load());

@@ -395,6 +395,8 @@ const auto barBackground = juce::Colour (0xff3d2b1a);
 TEST (VUMeter, BallisticsRiseAtOnceAndDecayByAFixedFactor)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    const auto largest = std::numeric_limits<float>::max();
 
     struct Case
     {
@@ -415,6 +417,8 @@ TEST (VUMeter, BallisticsRiseAtOnceAndDecayByAFixedFactor)
         { "NaN after silence shows nothing", { nan, nan }, { 0.0f, 0.0f } },
         { "negative levels decay", { 1.0f, -1.0f, -0.25f, 0.0f },
           { 1.0f, 0.95f, 0.95f * 0.95f, 0.95f * 0.95f * 0.95f } },
+        { "an infinite level reads as the loudest finite one, and decays", { inf, inf, 0.0f },
+          { largest, largest * 0.95f, largest * 0.95f * 0.95f } },
     };
 
     for (const auto& c : cases)

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <limits>
+
 VUMeter::VUMeter (const std::atomic<float>* levelToWatch)
     : levelSource (levelToWatch)
 {
@@ -15,7 +17,9 @@ VUMeter::~VUMeter()
 
 void VUMeter::timerCallback()
 {
-    const auto level = levelSource->load();
+    // An infinite level would be shown for good, since infinity times 0.95
+    // stays infinite: read it as the loudest finite level, which decays.
+    const auto level = juce::jmin (levelSource->load(), std::numeric_limits<float>::max());
 
     // Not a peak hold: a level just below the shown one still decays it, and
     // the next tick jumps back up. NaN never compares larger, so it decays too.

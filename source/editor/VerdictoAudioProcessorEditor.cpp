@@ -186,40 +186,15 @@ void VerdictoAudioProcessorEditor::timerCallback()
 //==============================================================================
 void VerdictoAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // The design space spans the width and 500 units of the width's scale
+    // downwards, whatever the window's height.
     if (backgroundImage.isValid())
-        g.drawImageAt (backgroundAtWindowSize(), 0, 0);
+        drawFromScaledCopy (g, backgroundImage, scaledBackground, { 0.0f, 0.0f, designWidth, designHeight },
+                            juce::RectanglePlacement::stretchToFit);
     else
         g.fillAll (juce::Colour (0xff8b6914));
 
     paintResultBubble (g);
-}
-
-const juce::Image& VerdictoAudioProcessorEditor::backgroundAtWindowSize()
-{
-    const auto s = designScale();
-
-    // The design space spans the width and 500 units of the width's scale
-    // downwards, whatever the window's height; a partly covered last row is
-    // kept, as the stretched draw would blend it.
-    const auto width = getWidth();
-    const auto height = (int) std::ceil (designHeight * s);
-
-    if (scaledBackground.getWidth() != width || scaledBackground.getHeight() != height)
-    {
-        if (width <= 0 || height <= 0)
-        {
-            scaledBackground = {};
-            return scaledBackground;
-        }
-
-        // Drawn exactly as a direct, stretched draw into the window would be.
-        scaledBackground = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-        juce::Graphics g (scaledBackground);
-        g.addTransform (juce::AffineTransform::scale (s));
-        g.drawImage (backgroundImage, { 0.0f, 0.0f, designWidth, designHeight }, juce::RectanglePlacement::stretchToFit);
-    }
-
-    return scaledBackground;
 }
 
 void VerdictoAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
@@ -237,7 +212,7 @@ void VerdictoAudioProcessorEditor::paintReportPanel (juce::Graphics& g)
     const auto state = talentChecker.state;
 
     // Drawn in design units, except the images: those come from copies made
-    // in window pixels (see drawFromScaledCopy).
+    // in device pixels (see drawFromScaledCopy).
     const auto inDesignUnits = [this, &g] (auto&& draw)
     {
         const juce::Graphics::ScopedSaveState saved (g);
@@ -245,13 +220,15 @@ void VerdictoAudioProcessorEditor::paintReportPanel (juce::Graphics& g)
         draw();
     };
 
-    inDesignUnits ([&]
     {
+        // The logo is drawn while the veil's colour is still set, and JUCE
+        // draws an image at the current colour's opacity: the logo shows at
+        // the veil's, a touch of the darkness through it.
+        const juce::Graphics::ScopedSaveState veil (g);
         g.setColour (juce::Colour (0xED000000));
-        g.fillRect (juce::Rectangle<int> (0, 0, 750, 500));
-    });
-
-    drawFromScaledCopy (g, logoImage, scaledLogo, logoBox, juce::RectanglePlacement::centred);
+        inDesignUnits ([&] { g.fillRect (juce::Rectangle<int> (0, 0, 750, 500)); });
+        drawFromScaledCopy (g, logoImage, scaledLogo, logoBox, juce::RectanglePlacement::centred);
+    }
 
     inDesignUnits ([&]
     {
@@ -319,11 +296,14 @@ void VerdictoAudioProcessorEditor::paintResultBubble (juce::Graphics& g)
     g.drawFittedText (text, juce::Rectangle<int> (410, 365, 144, 36), juce::Justification::centred, 3, 0.0f);
 }
 
-// The window repaints whole 30 times a second during an analysis, and
-// resampling the logo and the bubble's image each time costs more than all
-// the rest of the report: each is drawn once per window size into a copy of
-// its own pixels' box, placed exactly as the direct draw would place it, and
-// the copy is blended in 1:1 from then on.
+// The needle meter repaints the background beneath it 125 times a second and
+// the whole window repaints 30 times a second during an analysis; resampling
+// the full-size images each time costs more than all the rest. So each image
+// is drawn once per window size and pixel scale into a copy of its own box in
+// the context's device pixels, exactly as a direct draw would place it, and
+// the copy is blitted 1:1 from then on. The device pixels are the window's
+// times the host's scale (a HiDPI screen, a plug-in window scaled by its
+// host): a copy in the window's own pixels would be blown up, and soft.
 void VerdictoAudioProcessorEditor::drawFromScaledCopy (juce::Graphics& g, const juce::Image& source, ScaledCopy& copy,
                                                        juce::Rectangle<float> designArea, juce::RectanglePlacement placement)
 {
@@ -331,30 +311,47 @@ void VerdictoAudioProcessorEditor::drawFromScaledCopy (juce::Graphics& g, const 
         return;
 
     const auto s = designScale();
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    if (! juce::exactlyEqual (copy.scale, s))
+    if (! juce::exactlyEqual (copy.designScale, s) || ! juce::exactlyEqual (copy.pixelScale, pixelScale))
     {
-        const auto toWindow = placement.getTransformToFit (source.getBounds().toFloat(), designArea)
-                                  .followedBy (juce::AffineTransform::scale (s));
-        const auto box = source.getBounds().toFloat().transformedBy (toWindow).getSmallestIntegerContainer();
+        const auto toDevice = placement.getTransformToFit (source.getBounds().toFloat(), designArea)
+                                  .followedBy (juce::AffineTransform::scale (s))
+                                  .followedBy (juce::AffineTransform::scale (pixelScale));
+        const auto box = source.getBounds().toFloat().transformedBy (toDevice).getSmallestIntegerContainer();
 
         copy = {};
+        copy.designScale = s;
+        copy.pixelScale = pixelScale;
 
-        if (box.isEmpty())
+        if (box.isEmpty() || pixelScale <= 0.0f)
             return;
 
         copy.pixels = juce::Image (juce::Image::ARGB, box.getWidth(), box.getHeight(), true, juce::SoftwareImageType());
         copy.position = box.getPosition();
-        copy.scale = s;
 
+        // The same transforms, added in the same order, as the window's
+        // context and the design scale: the copy holds the very pixels a
+        // direct draw would make.
         juce::Graphics cg (copy.pixels);
         cg.setOrigin (-box.getPosition());
+        cg.addTransform (juce::AffineTransform::scale (pixelScale));
         cg.addTransform (juce::AffineTransform::scale (s));
         cg.drawImage (source, designArea, placement);
     }
 
-    if (copy.pixels.isValid())
-        g.drawImageAt (copy.pixels, copy.position.x, copy.position.y);
+    if (! copy.pixels.isValid())
+        return;
+
+    // Back from device pixels to the window's: the transform comes out a
+    // translation within float rounding, and low quality makes JUCE blit the
+    // copy on the nearest device pixel rather than resample it for a
+    // rounding error.
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (copy.pixels,
+                            juce::AffineTransform::translation (copy.position.toFloat())
+                                .scaled (1.0f / copy.pixelScale));
 }
 
 //==============================================================================

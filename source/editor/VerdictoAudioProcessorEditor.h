@@ -88,14 +88,15 @@ private:
     void analysisStateChanged();
 
     float designScale() const noexcept { return (float) getWidth() / designWidth; }
-    const juce::Image& backgroundAtWindowSize();
 
-    // An image as drawn into a design area at one window size, and where.
+    // An image as drawn into a design area at one window size and one device
+    // pixel scale, in device pixels, and where.
     struct ScaledCopy
     {
         juce::Image pixels;
-        juce::Point<int> position;
-        float scale = 0.0f;
+        juce::Point<int> position;   // in device pixels
+        float designScale = 0.0f;
+        float pixelScale = 0.0f;
     };
 
     void drawFromScaledCopy (juce::Graphics&, const juce::Image& source, ScaledCopy&,
@@ -117,11 +118,8 @@ private:
     std::unique_ptr<OverlayBlocker> overlay;
     juce::ComponentBoundsConstrainer boundsConstrainer;
 
-    // The background stretched to the window once per size: the needle meter
-    // repaints the background beneath it 125 times a second, and a 1:1 copy
-    // costs a fraction of resampling the full-size image each time.
-    juce::Image scaledBackground;
-    ScaledCopy scaledLogo, scaledResultWait, scaledResultNaked;
+    // The images drawn once per window size and pixel scale (see drawFromScaledCopy).
+    ScaledCopy scaledBackground, scaledLogo, scaledResultWait, scaledResultNaked;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VerdictoAudioProcessorEditor)
 };
