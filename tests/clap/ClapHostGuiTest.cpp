@@ -9,10 +9,14 @@
 #include "gui/XDisplay.h"
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <string>
 
 using namespace ClapHostTestSupport;
 using namespace std::chrono_literals;
@@ -283,6 +287,68 @@ TEST_F (ClapHostWindow, OpensAt1050x700AndTakesTheHostsSizesOnTheRatio)
     }
 
     EXPECT_TRUE (host.resizeRequests.empty());
+    gui->destroy (plugin);
+}
+
+// A host that scales its plug-in windows (a HiDPI screen): the window grows
+// by the factor and shows, pixel for pixel within rounding, what the editor
+// paints without a screen into a context of that scale, not a blown-up
+// picture of the unscaled window.
+TEST_F (ClapHostWindow, AtAHostScaleShowsTheEditorPaintedAtThatScale)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("verdicto-scale-" + std::to_string (::getpid()));
+    std::filesystem::create_directories (dir);
+    const auto referencePath = (dir / "headless.png").string();
+    const auto command = std::string ("\"") + VERDICTO_RENDER_EDITOR + "\" 750 500 1.5 \"" + referencePath + "\"";
+    ASSERT_EQ (std::system (command.c_str()), 0) << command;
+    const auto reference = XDisplay::Picture::loadPng (referencePath);
+    ASSERT_EQ (std::make_pair (reference.width, reference.height), std::make_pair (1125, 750));
+
+    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE (gui->set_scale (plugin, 1.5));
+    const auto window = parent.asParent();
+    ASSERT_TRUE (gui->set_parent (plugin, &window));
+    ASSERT_TRUE (gui->show (plugin));
+
+    // The editor at 750 x 500 of its own units: 1125 x 750 of the host's pixels.
+    ASSERT_TRUE (gui->set_size (plugin, 1125, 750));
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui->get_size (plugin, &width, &height));
+    EXPECT_EQ (std::make_pair (width, height), std::make_pair (1125u, 750u));
+    waitForWindowDrawnAt (1125, 750);
+
+    // The resampled background fades out over its last column and row, where
+    // the window shows its own fill beneath and the headless render nothing.
+    const auto largestDifference = [&reference] (const XDisplay::Picture& shot)
+    {
+        int largest = 0;
+
+        for (int y = 0; y < reference.height - 1; ++y)
+            for (int x = 0; x < reference.width - 1; ++x)
+                for (int shift : { 0, 8, 16 })
+                    largest = std::max (largest, std::abs ((int) ((shot.at (x, y) >> shift) & 0xff)
+                                                           - (int) ((reference.at (x, y) >> shift) & 0xff)));
+
+        return largest;
+    };
+
+    XDisplay::Picture shot;
+    int largest = 256;
+    waitUntil ([&]
+    {
+        const auto w = editorWindow();
+        shot = w != 0 ? x.grab (w) : XDisplay::Picture();
+        largest = shot.width == reference.width && shot.height == reference.height ? largestDifference (shot) : 256;
+        return largest <= 2;
+    }, 10s);
+
+    EXPECT_LE (largest, 2) << "largest channel difference from the headless render; both pictures are kept in " << dir;
+
+    if (largest <= 2)
+        std::filesystem::remove_all (dir);
+    else
+        shot.savePng ((dir / "window.png").string());
+
     gui->destroy (plugin);
 }
 
