@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 ClapParameters::ClapParameters (juce::AudioProcessor& p, const ClapHost& h) : processor (p), host (h)
 {
@@ -17,6 +18,7 @@ ClapParameters::ClapParameters (juce::AudioProcessor& p, const ClapHost& h) : pr
 
 ClapParameters::~ClapParameters()
 {
+    stopTimer();
     processor.removeListener (this);
 }
 
@@ -145,17 +147,6 @@ bool ClapParameters::textToValue (clap_id id, const char* display, double& value
     return true;
 }
 
-std::vector<float> ClapParameters::currentValues() const
-{
-    std::vector<float> values;
-    values.reserve (entries.size());
-
-    for (const auto& entry : entries)
-        values.push_back (entry.parameter->getValue());
-
-    return values;
-}
-
 void ClapParameters::exchangeEvents (const clap_input_events_t* in, const clap_output_events_t* out)
 {
     if (in != nullptr && in->size != nullptr && in->get != nullptr)
@@ -263,6 +254,14 @@ void ClapParameters::queueForHost (uint16_t type, int index, float value)
     if (! juce::isPositiveAndBelow (index, (int) entries.size()))
         return;
 
+    if (type == CLAP_EVENT_PARAM_VALUE)
+    {
+        editorChangedValues = true;
+
+        if (! isTimerRunning())
+            startTimer (collectionWaitMs);
+    }
+
     // A full queue means the host has stopped collecting; the value itself is
     // still current and the host reads it back when it rescans.
     if (queue.getFreeSpace() < 1)
@@ -274,6 +273,44 @@ void ClapParameters::queueForHost (uint16_t type, int index, float value)
     }
 
     host.requestParameterFlush();
+}
+
+void ClapParameters::timerCallback()
+{
+    stopTimer();
+
+    if (! std::exchange (editorChangedValues, false))
+        return;
+
+    // JUCE's message thread is the host's main thread only in a host that
+    // drives JUCE's loop; elsewhere the host calls back on its own.
+    if (host.isMainThread())
+    {
+        tellHostOfEditorChanges();
+    }
+    else
+    {
+        hostNoticePending = true;
+        host.requestMainThreadCallback();
+    }
+}
+
+void ClapParameters::onMainThread()
+{
+    if (hostNoticePending.exchange (false))
+        tellHostOfEditorChanges();
+}
+
+void ClapParameters::tellHostOfEditorChanges()
+{
+    host.markStateDirty();
+
+    // Changes still queued mean the host has neither processed nor flushed
+    // since: its own controls would go on showing the old values. A value
+    // rescan is what it answers whether or not it processes; the queued
+    // events still follow with its next block and carry the same values.
+    if (queue.getNumReady() > 0)
+        host.rescanParameterValues();
 }
 
 void ClapParameters::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)

@@ -36,8 +36,11 @@ clap_process_status pluginProcess (const clap_plugin_t* p, const clap_process_t*
 
 const void* pluginGetExtension (const clap_plugin_t*, const char* id) { return ClapExtensions::find (id); }
 
-// The instance asks for no main-thread callbacks.
-void pluginOnMainThread (const clap_plugin_t*) {}
+void pluginOnMainThread (const clap_plugin_t* p)
+{
+    if (auto* parameters = ClapPlugin::from (p).getParameters())
+        parameters->onMainThread();
+}
 } // namespace
 
 ClapPlugin::ClapPlugin (const clap_host_t& h) : host (h)
@@ -279,13 +282,13 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
     if (! state.has_value() || ! ClapState::isAcceptable (*processor, *state))
         return false;
 
-    const auto before = parameters->currentValues();
     parameters->applyFromHost ([&] { processor->setStateInformation (state->getData(), (int) state->getSize()); });
 
-    // The host already holds the values it had; asking it to re-read them
-    // when none moved only makes it think the project changed.
-    if (parameters->currentValues() != before)
-        host.rescanParameterValues();
+    // No value rescan: the host loaded this state itself and reads the values
+    // back when it needs them; hosts that keep values of their own restore
+    // those with the project. Asked to re-read them here, Qtractor counts each
+    // value that differs from a new instance's defaults as a change and opens
+    // every such project as modified.
 
     return true;
 }

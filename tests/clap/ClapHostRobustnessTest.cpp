@@ -125,19 +125,22 @@ TEST_F (ClapHostRobustness, TheRootTagIsMatchedWithoutRegardToCase)
     EXPECT_DOUBLE_EQ (level(), 0.5);
 }
 
-TEST_F (ClapHostRobustness, LoadingAsksForARescanOnlyWhenAValueMoved)
+// Reopening a project: the host loads what it saved, whether or not a value
+// moves, and is asked for nothing back.
+TEST_F (ClapHostRobustness, LoadingAStateAsksTheHostForNothing)
 {
     flushLevel (0.25);
-    const auto same = save();
+    const auto saved = save();
+    const auto flushes = host.flushRequests.load();
 
-    // The host's own state, as when it reopens a project: nothing moves.
-    EXPECT_TRUE (load (same));
-    EXPECT_EQ (host.valueRescans, 0);
-
+    EXPECT_TRUE (load (saved));
     flushLevel (0.75);
-    EXPECT_TRUE (load (same));
+    EXPECT_TRUE (load (saved));
     EXPECT_DOUBLE_EQ (level(), 0.25);
-    EXPECT_EQ (host.valueRescans, 1);
+
+    EXPECT_EQ (host.valueRescans, 0);
+    EXPECT_EQ (host.dirtyMarks, 0);
+    EXPECT_EQ (host.flushRequests, flushes);
 }
 
 TEST_F (ClapHostRobustness, LevelStaysANumber)

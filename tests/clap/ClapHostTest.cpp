@@ -413,8 +413,11 @@ TEST_F (ClapHost, SavedStateLoadsIntoAnotherInstanceByteForByte)
     // And one that gives 3 bytes at a time.
     EXPECT_TRUE (load (second, saved, 3));
     EXPECT_DOUBLE_EQ (levelOf (second), 0.25);
-    EXPECT_EQ (second.valueRescans, 1) << "the host must re-read values after a load";
+    // The host loaded the state itself: asked to re-read the values, Qtractor
+    // would open the project as modified.
+    EXPECT_EQ (second.valueRescans, 0);
     EXPECT_EQ (second.flushRequests, 0);
+    EXPECT_EQ (second.dirtyMarks, 0);
     EXPECT_EQ (save (second), saved);
 }
 
