@@ -87,6 +87,8 @@ private:
     void overlayClicked();
     void analysisStateChanged();
 
+    void returnToAllowedSizeIfForcedOff();
+
     float designScale() const noexcept { return (float) getWidth() / designWidth; }
     const juce::Image& backgroundAtWindowSize();
 
