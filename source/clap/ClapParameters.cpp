@@ -297,8 +297,28 @@ void ClapParameters::timerCallback()
 
 void ClapParameters::onMainThread()
 {
+    if (rescanPending.exchange (false))
+        host.rescanParameterValues();
+
     if (hostNoticePending.exchange (false))
         tellHostOfEditorChanges();
+}
+
+void ClapParameters::rescanValuesFromMainThreadCallback()
+{
+    rescanPending = true;
+    host.requestMainThreadCallback();
+}
+
+std::vector<float> ClapParameters::currentValues() const
+{
+    std::vector<float> values;
+    values.reserve (entries.size());
+
+    for (const auto& entry : entries)
+        values.push_back (entry.parameter->getValue());
+
+    return values;
 }
 
 void ClapParameters::tellHostOfEditorChanges()

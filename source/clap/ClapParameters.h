@@ -55,6 +55,13 @@ public:
     // The host's answer to request_callback, on its main thread.
     void onMainThread();
 
+    // Asks the host for a main-thread callback, from which the values are
+    // then reported as changed.
+    void rescanValuesFromMainThreadCallback();
+
+    // Every parameter's normalised value, in the order of count().
+    std::vector<float> currentValues() const;
+
     // Runs a change that the host asked for on the main thread (loading a
     // state) without reporting it back to the host.
     template <typename Change>
@@ -103,6 +110,7 @@ private:
 
     std::atomic<bool> applyingHostChange { false };
     std::atomic<bool> hostNoticePending { false };
+    std::atomic<bool> rescanPending { false };
     bool editorChangedValues = false; // message thread only
 
     JUCE_DECLARE_NON_COPYABLE (ClapParameters)

@@ -282,13 +282,16 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
     if (! state.has_value() || ! ClapState::isAcceptable (*processor, *state))
         return false;
 
+    const auto before = parameters->currentValues();
     parameters->applyFromHost ([&] { processor->setStateInformation (state->getData(), (int) state->getSize()); });
 
-    // No value rescan: the host loaded this state itself and reads the values
-    // back when it needs them; hosts that keep values of their own restore
-    // those with the project. Asked to re-read them here, Qtractor counts each
-    // value that differs from a new instance's defaults as a change and opens
-    // every such project as modified.
+    // Values that moved are reported with a value rescan from the host's
+    // main-thread callback, not from within the load: a host that restores
+    // values of its own with the project has them by then, while one that
+    // rescans at once counts every value away from a new instance's defaults
+    // as a change (Qtractor opened each such project as modified).
+    if (parameters->currentValues() != before)
+        parameters->rescanValuesFromMainThreadCallback();
 
     return true;
 }
