@@ -147,6 +147,17 @@ bool ClapParameters::textToValue (clap_id id, const char* display, double& value
     return true;
 }
 
+std::vector<float> ClapParameters::currentValues() const
+{
+    std::vector<float> values;
+    values.reserve (entries.size());
+
+    for (const auto& entry : entries)
+        values.push_back (entry.parameter->getValue());
+
+    return values;
+}
+
 void ClapParameters::exchangeEvents (const clap_input_events_t* in, const clap_output_events_t* out)
 {
     if (in != nullptr && in->size != nullptr && in->get != nullptr)
@@ -308,17 +319,6 @@ void ClapParameters::rescanValuesFromMainThreadCallback()
 {
     rescanPending = true;
     host.requestMainThreadCallback();
-}
-
-std::vector<float> ClapParameters::currentValues() const
-{
-    std::vector<float> values;
-    values.reserve (entries.size());
-
-    for (const auto& entry : entries)
-        values.push_back (entry.parameter->getValue());
-
-    return values;
 }
 
 void ClapParameters::tellHostOfEditorChanges()

@@ -39,6 +39,9 @@ public:
     bool valueToText (clap_id id, double value, char* display, uint32_t size) const;
     bool textToValue (clap_id id, const char* display, double& value) const;
 
+    // Every parameter's normalised value, in the order of count().
+    std::vector<float> currentValues() const;
+
     // From process() or the params flush(): applies the host's changes, then
     // hands over what the editor changed since the last call. Allocates nothing.
     void exchangeEvents (const clap_input_events_t* in, const clap_output_events_t* out);
@@ -58,9 +61,6 @@ public:
     // Asks the host for a main-thread callback, from which the values are
     // then reported as changed.
     void rescanValuesFromMainThreadCallback();
-
-    // Every parameter's normalised value, in the order of count().
-    std::vector<float> currentValues() const;
 
     // Runs a change that the host asked for on the main thread (loading a
     // state) without reporting it back to the host.
