@@ -5,6 +5,11 @@
 // Needs a display (CTest runs it under Xvfb).
 #include <juce_audio_processors/juce_audio_processors.h>
 
+// The VST3 interfaces themselves, for a host that drives the plug-in's view directly.
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
+
 #include "gui/ProcessUsage.h"
 #include "gui/XDisplay.h"
 
@@ -15,6 +20,7 @@
 #include <iostream>
 #include <thread>
 
+#include <poll.h>
 #include <time.h>
 
 namespace
@@ -493,4 +499,271 @@ TEST_F (Vst3HostGui, OpensAndCloses200TimesWithoutGrowing)
     std::cout << "[ memory   ] 200 editors opened and closed: resident size grew by " << growth / 1024 << " KiB" << std::endl;
     // An editor decodes megabytes of images; even 25 KiB kept per window would show.
     EXPECT_LT (growth, 4L << 20);
+}
+
+//==============================================================================
+// A host that talks to the plug-in's view through the VST3 interfaces alone,
+// as a DAW without JUCE does: its own plain X window, its own frame and run
+// loop. Such a host may resize its view to any size it likes and only then
+// tell the view through onSize, without asking checkSizeConstraint first.
+namespace
+{
+using namespace Steinberg;
+
+class BareFrame final : public IPlugFrame,
+                        public Linux::IRunLoop
+{
+public:
+    BareFrame (const XDisplay::Connection& c, XDisplay::Window w) : x (c), window (w) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+            *obj = static_cast<IPlugFrame*> (this);
+        else if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+            *obj = static_cast<Linux::IRunLoop*> (this);
+        else
+            *obj = nullptr;
+
+        return *obj != nullptr ? kResultOk : kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    // What a DAW does when the view asks for a size: its window takes it,
+    // then the view is told.
+    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* size) override
+    {
+        if (view == nullptr || size == nullptr)
+            return kInvalidArgument;
+
+        requests.emplace_back (size->getWidth(), size->getHeight());
+        x.resizeWindow (window, size->getWidth(), size->getHeight());
+        ViewRect answer (0, 0, size->getWidth(), size->getHeight());
+        return view->onSize (&answer);
+    }
+
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        handlers.emplace_back (handler, fd);
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+    {
+        handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [handler] (auto& h) { return h.first == handler; }),
+                        handlers.end());
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval ms) override
+    {
+        timers.push_back ({ handler, ms, std::chrono::steady_clock::now() });
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+    {
+        timers.erase (std::remove_if (timers.begin(), timers.end(), [handler] (auto& t) { return t.handler == handler; }),
+                      timers.end());
+        return kResultTrue;
+    }
+
+    // One turn of the host's main loop: readable descriptors and due timers.
+    void pump (int milliseconds)
+    {
+        const auto polledHandlers = handlers;
+        std::vector<pollfd> polled;
+
+        for (const auto& h : polledHandlers)
+            polled.push_back ({ h.second, POLLIN, 0 });
+
+        ::poll (polled.data(), polled.size(), milliseconds);
+
+        for (size_t i = 0; i < polled.size(); ++i)
+            if (polled[i].revents != 0)
+                polledHandlers[i].first->onFDIsSet (polled[i].fd);
+
+        const auto now = std::chrono::steady_clock::now();
+        for (auto t : std::vector<Timer> (timers))
+            if (now - t.last >= std::chrono::milliseconds (t.interval))
+                t.handler->onTimer();
+
+        for (auto& t : timers)
+            if (now - t.last >= std::chrono::milliseconds (t.interval))
+                t.last = now;
+    }
+
+    std::vector<std::pair<int, int>> requests;
+
+private:
+    struct Timer
+    {
+        Linux::ITimerHandler* handler;
+        Linux::TimerInterval interval;
+        std::chrono::steady_clock::time_point last;
+    };
+
+    const XDisplay::Connection& x;
+    XDisplay::Window window;
+    std::vector<std::pair<Linux::IEventHandler*, int>> handlers;
+    std::vector<Timer> timers;
+};
+
+// The bundle's component and controller, made and joined as a host does.
+class BareInstance
+{
+public:
+    BareInstance()
+    {
+        if (! module.open (bundle().getChildFile ("Contents/x86_64-linux/Verdicto.so").getFullPathName()))
+            return;
+
+        if (auto* entry = reinterpret_cast<bool (*) (void*)> (module.getFunction ("ModuleEntry")))
+            entry (module.getNativeHandle());
+
+        auto* getFactory = reinterpret_cast<IPluginFactory* (*)()> (module.getFunction ("GetPluginFactory"));
+        factory = getFactory != nullptr ? getFactory() : nullptr;
+
+        if (factory == nullptr)
+            return;
+
+        for (int32 i = 0; i < factory->countClasses(); ++i)
+        {
+            PClassInfo info;
+            factory->getClassInfo (i, &info);
+
+            if (std::strcmp (info.category, kVstAudioEffectClass) == 0)
+                factory->createInstance (info.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component));
+            else if (std::strcmp (info.category, kVstComponentControllerClass) == 0)
+                factory->createInstance (info.cid, Vst::IEditController::iid, reinterpret_cast<void**> (&controller));
+        }
+
+        if (component == nullptr || controller == nullptr)
+            return;
+
+        component->initialize (nullptr);
+        controller->initialize (nullptr);
+        component->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&componentPoint));
+        controller->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&controllerPoint));
+
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            controllerPoint->connect (componentPoint);
+            componentPoint->connect (controllerPoint);
+        }
+    }
+
+    ~BareInstance()
+    {
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+
+        for (FUnknown* p : { (FUnknown*) componentPoint, (FUnknown*) controllerPoint })
+            if (p != nullptr)
+                p->release();
+
+        if (controller != nullptr)
+        {
+            controller->terminate();
+            controller->release();
+        }
+
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+
+        if (factory != nullptr)
+            factory->release();
+
+        if (auto* exit = reinterpret_cast<bool (*)()> (module.getFunction ("ModuleExit")))
+            exit();
+    }
+
+    Vst::IEditController* getController() const noexcept { return controller; }
+
+private:
+    juce::DynamicLibrary module;
+    IPluginFactory* factory = nullptr;
+    Vst::IComponent* component = nullptr;
+    Vst::IEditController* controller = nullptr;
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+};
+} // namespace
+
+// What Ardour does when its plug-in window is dragged to 1200 x 934: the view
+// gets 1200 x 900 through onSize. The plug-in asks for the nearest size on
+// its ratio, and once the host has taken it the window shows the picture to
+// its last row, with nothing below it and the editor (its corner resizer
+// with it) filling the host's window.
+TEST (Vst3HostView, AViewForcedOffItsRatioAsksBackOntoIt)
+{
+    XDisplay::Connection x;
+    ASSERT_TRUE (x.isOpen()) << "no X display: run under Xvfb";
+    const auto background = XDisplay::Picture::loadPng (VERDICTO_SOURCE_DIR "/resources/background.png");
+    ASSERT_FALSE (background.isEmpty());
+
+    BareInstance instance;
+    ASSERT_NE (instance.getController(), nullptr);
+
+    auto* view = instance.getController()->createView (Vst::ViewType::kEditor);
+    ASSERT_NE (view, nullptr);
+    ASSERT_EQ (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultTrue);
+    ASSERT_EQ (view->canResize(), kResultTrue);
+
+    const auto hostWindow = x.createWindow (1050, 700);
+    BareFrame frame (x, hostWindow);
+    view->setFrame (&frame);
+    ASSERT_EQ (view->attached (reinterpret_cast<void*> (hostWindow), kPlatformTypeX11EmbedWindowID), kResultTrue);
+
+    const auto pluginWindow = [&]
+    {
+        const auto inner = x.innermostChild (hostWindow);
+        return inner != hostWindow ? inner : 0;
+    };
+
+    const auto shows = [&] (int width, int height, XDisplay::Picture& shot)
+    {
+        return XDisplay::waitUntil ([&]
+        {
+            const auto w = pluginWindow();
+
+            if (w == 0 || x.sizeOf (w) != std::make_pair (width, height) || x.sizeOf (hostWindow) != std::make_pair (width, height))
+                return false;
+
+            shot = x.grab (hostWindow);
+            return XDisplay::meanCellDifference (shot, background, 0, 0, 750, 150) < 12.0;
+        }, [&] { frame.pump (10); });
+    };
+
+    XDisplay::Picture shot;
+    ASSERT_TRUE (shows (1050, 700, shot));
+
+    x.resizeWindow (hostWindow, 1200, 900);
+    ViewRect forced (0, 0, 1200, 900);
+    EXPECT_EQ (view->onSize (&forced), kResultTrue);
+
+    const auto answered = shows (1200, 800, shot);
+    EXPECT_TRUE (answered) << "the window is " << x.sizeOf (hostWindow).first << " x " << x.sizeOf (hostWindow).second;
+    ASSERT_FALSE (frame.requests.empty()) << "the view never asked for a size on its ratio";
+    EXPECT_EQ (frame.requests.back(), std::make_pair (1200, 800));
+
+    // The window's last rows show the picture's (its bottom-right corner,
+    // where the resizer sits), not a band of black.
+    if (answered)
+    {
+        EXPECT_LT (XDisplay::meanCellDifference (shot, background, 600, 450, 150, 50), 12.0);
+    }
+
+    view->removed();
+    view->setFrame (nullptr);
+    view->release();
+    x.destroyWindow (hostWindow);
 }

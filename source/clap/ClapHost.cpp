@@ -12,6 +12,7 @@ void ClapHost::queryExtensions()
 {
     threadCheck = find<clap_host_thread_check_t> (CLAP_EXT_THREAD_CHECK);
     params = find<clap_host_params_t> (CLAP_EXT_PARAMS);
+    state = find<clap_host_state_t> (CLAP_EXT_STATE);
     gui = find<clap_host_gui_t> (CLAP_EXT_GUI);
 
     // Only a host that offers the complete interface can run the message loop.
@@ -66,6 +67,18 @@ void ClapHost::rescanParameterValues() const
 {
     if (params != nullptr && params->rescan != nullptr)
         params->rescan (&host, CLAP_PARAM_RESCAN_VALUES);
+}
+
+void ClapHost::markStateDirty() const
+{
+    if (state != nullptr && state->mark_dirty != nullptr)
+        state->mark_dirty (&host);
+}
+
+void ClapHost::requestMainThreadCallback() const
+{
+    if (host.request_callback != nullptr)
+        host.request_callback (&host);
 }
 
 bool ClapHost::requestResize (uint32_t width, uint32_t height) const

@@ -31,6 +31,8 @@ public:
 
     void requestParameterFlush() const;
     void rescanParameterValues() const;
+    void markStateDirty() const;
+    void requestMainThreadCallback() const;
     bool requestResize (uint32_t width, uint32_t height) const;
 
 private:
@@ -42,6 +44,7 @@ private:
     const clap_host_timer_support_t* timers = nullptr;
     const clap_host_posix_fd_support_t* fds = nullptr;
     const clap_host_params_t* params = nullptr;
+    const clap_host_state_t* state = nullptr;
     const clap_host_gui_t* gui = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 ClapParameters::ClapParameters (juce::AudioProcessor& p, const ClapHost& h) : processor (p), host (h)
 {
@@ -17,6 +18,7 @@ ClapParameters::ClapParameters (juce::AudioProcessor& p, const ClapHost& h) : pr
 
 ClapParameters::~ClapParameters()
 {
+    stopTimer();
     processor.removeListener (this);
 }
 
@@ -263,6 +265,14 @@ void ClapParameters::queueForHost (uint16_t type, int index, float value)
     if (! juce::isPositiveAndBelow (index, (int) entries.size()))
         return;
 
+    if (type == CLAP_EVENT_PARAM_VALUE)
+    {
+        editorChangedValues = true;
+
+        if (! isTimerRunning())
+            startTimer (collectionWaitMs);
+    }
+
     // A full queue means the host has stopped collecting; the value itself is
     // still current and the host reads it back when it rescans.
     if (queue.getFreeSpace() < 1)
@@ -274,6 +284,53 @@ void ClapParameters::queueForHost (uint16_t type, int index, float value)
     }
 
     host.requestParameterFlush();
+}
+
+void ClapParameters::timerCallback()
+{
+    stopTimer();
+
+    if (! std::exchange (editorChangedValues, false))
+        return;
+
+    // JUCE's message thread is the host's main thread only in a host that
+    // drives JUCE's loop; elsewhere the host calls back on its own.
+    if (host.isMainThread())
+    {
+        tellHostOfEditorChanges();
+    }
+    else
+    {
+        hostNoticePending = true;
+        host.requestMainThreadCallback();
+    }
+}
+
+void ClapParameters::onMainThread()
+{
+    if (rescanPending.exchange (false))
+        host.rescanParameterValues();
+
+    if (hostNoticePending.exchange (false))
+        tellHostOfEditorChanges();
+}
+
+void ClapParameters::rescanValuesFromMainThreadCallback()
+{
+    rescanPending = true;
+    host.requestMainThreadCallback();
+}
+
+void ClapParameters::tellHostOfEditorChanges()
+{
+    host.markStateDirty();
+
+    // Changes still queued mean the host has neither processed nor flushed
+    // since: its own controls would go on showing the old values. A value
+    // rescan is what it answers whether or not it processes; the queued
+    // events still follow with its next block and carry the same values.
+    if (queue.getNumReady() > 0)
+        host.rescanParameterValues();
 }
 
 void ClapParameters::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)

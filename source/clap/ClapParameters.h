@@ -19,7 +19,13 @@
 // leave through the next process() or flush() as output events, bracketed by
 // the gesture begin and end that the editor reports. Changes that come from
 // the host are never sent back to it.
-class ClapParameters : private juce::AudioProcessorListener
+//
+// A host that is not processing may leave a flush request unanswered until it
+// rolls again, so a while after the editor changes a value the host is told
+// on its main thread that the project changed (clap.state's mark_dirty) and,
+// when the changes are still waiting, to read the values afresh.
+class ClapParameters : private juce::AudioProcessorListener,
+                       private juce::Timer
 {
 public:
     ClapParameters (juce::AudioProcessor& processor, const ClapHost& host);
@@ -39,6 +45,22 @@ public:
     // From process() or the params flush(): applies the host's changes, then
     // hands over what the editor changed since the last call. Allocates nothing.
     void exchangeEvents (const clap_input_events_t* in, const clap_output_events_t* out);
+
+    // How long the host has to collect the editor's changes before it is
+    // asked to read the values afresh.
+    static constexpr int collectionWaitMs = 200;
+
+    // The check that runs collectionWaitMs after the editor changed a value,
+    // on the message thread; public so that it can be stepped without waiting.
+    // Does nothing when the editor has changed no value since the last check.
+    void timerCallback() override;
+
+    // The host's answer to request_callback, on its main thread.
+    void onMainThread();
+
+    // Asks the host for a main-thread callback, from which the values are
+    // then reported as changed.
+    void rescanValuesFromMainThreadCallback();
 
     // Runs a change that the host asked for on the main thread (loading a
     // state) without reporting it back to the host.
@@ -69,6 +91,7 @@ private:
     void writeOutputEvents (const clap_output_events_t& out);
     bool isChangeFromEditor() const noexcept;
     void queueForHost (uint16_t type, int index, float value);
+    void tellHostOfEditorChanges();
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
@@ -86,6 +109,9 @@ private:
     std::array<PendingEvent, (size_t) queueSize> queued {};
 
     std::atomic<bool> applyingHostChange { false };
+    std::atomic<bool> hostNoticePending { false };
+    std::atomic<bool> rescanPending { false };
+    bool editorChangedValues = false; // message thread only
 
     JUCE_DECLARE_NON_COPYABLE (ClapParameters)
 };

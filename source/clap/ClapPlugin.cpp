@@ -36,8 +36,11 @@ clap_process_status pluginProcess (const clap_plugin_t* p, const clap_process_t*
 
 const void* pluginGetExtension (const clap_plugin_t*, const char* id) { return ClapExtensions::find (id); }
 
-// The instance asks for no main-thread callbacks.
-void pluginOnMainThread (const clap_plugin_t*) {}
+void pluginOnMainThread (const clap_plugin_t* p)
+{
+    if (auto* parameters = ClapPlugin::from (p).getParameters())
+        parameters->onMainThread();
+}
 } // namespace
 
 ClapPlugin::ClapPlugin (const clap_host_t& h) : host (h)
@@ -282,10 +285,13 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
     const auto before = parameters->currentValues();
     parameters->applyFromHost ([&] { processor->setStateInformation (state->getData(), (int) state->getSize()); });
 
-    // The host already holds the values it had; asking it to re-read them
-    // when none moved only makes it think the project changed.
+    // Values that moved are reported with a value rescan from the host's
+    // main-thread callback, not from within the load: a host that restores
+    // values of its own with the project has them by then, while one that
+    // rescans at once counts every value away from a new instance's defaults
+    // as a change (Qtractor opened each such project as modified).
     if (parameters->currentValues() != before)
-        host.rescanParameterValues();
+        parameters->rescanValuesFromMainThreadCallback();
 
     return true;
 }

@@ -171,6 +171,30 @@ void VerdictoAudioProcessorEditor::resized()
         overlay->setBounds (0, 0, getWidth(), getHeight());
         overlay->scale = s;
     }
+
+    returnToAllowedSizeIfForcedOff();
+}
+
+void VerdictoAudioProcessorEditor::returnToAllowedSizeIfForcedOff()
+{
+    // A host may give the window a size its constrainer would not allow (a
+    // VST3 host that resizes its view and calls onSize without asking
+    // checkSizeConstraint): the picture, scaled to the width, then leaves a
+    // band of the window unpainted, or falls off its bottom, and the corner
+    // resizer sits apart from it. Once the host's call has returned, the
+    // nearest allowed size is asked for, which reaches the host as the
+    // plug-in's own resize request. A pixel off is the ratio's rounding.
+    auto allowed = getBounds();
+    boundsConstrainer.checkBounds (allowed, getBounds(), {}, false, false, false, false);
+
+    if (std::abs (allowed.getWidth() - getWidth()) <= 1 && std::abs (allowed.getHeight() - getHeight()) <= 1)
+        return;
+
+    juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<VerdictoAudioProcessorEditor> (this)]
+    {
+        if (editor != nullptr)
+            editor->setBoundsConstrained (editor->getBounds());
+    });
 }
 
 void VerdictoAudioProcessorEditor::timerCallback()

@@ -87,6 +87,8 @@ private:
     void overlayClicked();
     void analysisStateChanged();
 
+    void returnToAllowedSizeIfForcedOff();
+
     float designScale() const noexcept { return (float) getWidth() / designWidth; }
 
     // An image as drawn into a design area at one window size and one device

@@ -125,19 +125,28 @@ TEST_F (ClapHostRobustness, TheRootTagIsMatchedWithoutRegardToCase)
     EXPECT_DOUBLE_EQ (level(), 0.5);
 }
 
-TEST_F (ClapHostRobustness, LoadingAsksForARescanOnlyWhenAValueMoved)
+// Reopening a project: the host loads what it saved. A value that moved is
+// reported once, from the host's main-thread callback; nothing else is asked.
+TEST_F (ClapHostRobustness, LoadingReportsMovedValuesFromTheMainThreadCallback)
 {
     flushLevel (0.25);
-    const auto same = save();
+    const auto saved = save();
+    const auto flushes = host.flushRequests.load();
 
-    // The host's own state, as when it reopens a project: nothing moves.
-    EXPECT_TRUE (load (same));
-    EXPECT_EQ (host.valueRescans, 0);
+    EXPECT_TRUE (load (saved));
+    EXPECT_EQ (host.callbackRequests, 0) << "nothing moved";
 
     flushLevel (0.75);
-    EXPECT_TRUE (load (same));
+    EXPECT_TRUE (load (saved));
     EXPECT_DOUBLE_EQ (level(), 0.25);
+    EXPECT_EQ (host.valueRescans, 0);
+    EXPECT_EQ (host.callbackRequests, 1);
+
+    plugin().on_main_thread (&plugin());
+    plugin().on_main_thread (&plugin());
     EXPECT_EQ (host.valueRescans, 1);
+    EXPECT_EQ (host.dirtyMarks, 0);
+    EXPECT_EQ (host.flushRequests, flushes);
 }
 
 TEST_F (ClapHostRobustness, LevelStaysANumber)

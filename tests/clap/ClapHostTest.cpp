@@ -407,14 +407,22 @@ TEST_F (ClapHost, SavedStateLoadsIntoAnotherInstanceByteForByte)
     EXPECT_NE (saved.find ("<PARAM id=\"level\" value=\"-50.0\"/>"), std::string::npos) << saved;
 
     ClapTestHost second;
-    create (second);
+    const auto& plugin = create (second);
     EXPECT_DOUBLE_EQ (levelOf (second), 0.5);
 
     // And one that gives 3 bytes at a time.
     EXPECT_TRUE (load (second, saved, 3));
     EXPECT_DOUBLE_EQ (levelOf (second), 0.25);
+
+    // The moved value is reported from the host's main-thread callback, not
+    // from within the load: Qtractor, asked at once, opened the project as
+    // modified.
+    EXPECT_EQ (second.valueRescans, 0);
+    EXPECT_EQ (second.callbackRequests, 1);
+    plugin.on_main_thread (&plugin);
     EXPECT_EQ (second.valueRescans, 1) << "the host must re-read values after a load";
     EXPECT_EQ (second.flushRequests, 0);
+    EXPECT_EQ (second.dirtyMarks, 0);
     EXPECT_EQ (save (second), saved);
 }
 

@@ -28,7 +28,7 @@ ClapTestHost::ClapTestHost (bool mainLoop) : offersMainLoop (mainLoop)
     host.get_extension = getExtension;
     host.request_restart = [] (const clap_host_t*) {};
     host.request_process = [] (const clap_host_t*) {};
-    host.request_callback = [] (const clap_host_t*) {};
+    host.request_callback = [] (const clap_host_t* self) { ++from (self).callbackRequests; };
 }
 
 ClapTestHost::ClapTestHost (Bare) : ClapTestHost (false)
@@ -78,7 +78,7 @@ const void* ClapTestHost::getExtension (const clap_host_t* h, const char* id)
     };
 
     static const clap_host_state_t state {
-        [] (const clap_host_t*) {},
+        [] (const clap_host_t* self) { ++from (self).dirtyMarks; },
     };
 
     static const clap_host_gui_t gui {

@@ -62,6 +62,8 @@ public:
     // What the plug-in asked of the host.
     std::atomic<int> flushRequests { 0 };
     std::atomic<int> valueRescans { 0 };
+    std::atomic<int> dirtyMarks { 0 };        // clap.state's mark_dirty
+    std::atomic<int> callbackRequests { 0 };  // request_callback
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
     bool acceptResize = true;
     std::map<clap_id, uint32_t> timers;      // id -> period in ms

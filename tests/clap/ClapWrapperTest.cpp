@@ -109,6 +109,95 @@ TEST_F (ClapWrapper, HostChangesAreNotSentBack)
     EXPECT_EQ (host.flushRequests, 1) << "only the editor-like change above asked for a flush";
 }
 
+// A host that is not processing may leave the flush it was asked for until
+// it rolls again (Qtractor does): a while after the editor moved a value,
+// the host is told that the project changed and, if the change is still
+// waiting, to read the values afresh, so its own controls follow the knob.
+TEST_F (ClapWrapper, EditorChangesTheHostLeavesWaitingAreAnnouncedByARescan)
+{
+    auto& parameters = *ClapPlugin::from (plugin).getParameters();
+
+    level->beginChangeGesture();
+    level->setValueNotifyingHost (0.25f);
+    level->endChangeGesture();
+    EXPECT_GT (host.flushRequests, 0);
+    EXPECT_EQ (host.dirtyMarks, 0) << "told before the host had its chance to collect";
+    EXPECT_EQ (host.valueRescans, 0);
+
+    parameters.timerCallback(); // collectionWaitMs later
+    EXPECT_EQ (host.dirtyMarks, 1);
+    EXPECT_EQ (host.valueRescans, 1);
+
+    auto value = 0.0;
+    ASSERT_TRUE (params->get_value (plugin, levelId, &value));
+    EXPECT_DOUBLE_EQ (value, (double) 0.25f) << "what the rescan reads";
+
+    // The events still reach a host that collects them later, in order.
+    using E = OutputEvents::Event;
+    const std::vector<E> expected {
+        { CLAP_EVENT_PARAM_GESTURE_BEGIN, levelId, 0.0 },
+        { CLAP_EVENT_PARAM_VALUE, levelId, (double) 0.25f },
+        { CLAP_EVENT_PARAM_GESTURE_END, levelId, 0.0 },
+    };
+    EXPECT_EQ (flush(), expected);
+
+    // Nothing moved since: the next check tells the host nothing.
+    parameters.timerCallback();
+    EXPECT_EQ (host.dirtyMarks, 1);
+    EXPECT_EQ (host.valueRescans, 1);
+}
+
+TEST_F (ClapWrapper, EditorChangesTheHostCollectsOnlyMarkTheProjectChanged)
+{
+    auto& parameters = *ClapPlugin::from (plugin).getParameters();
+
+    level->setValueNotifyingHost (0.75f);
+    EXPECT_EQ (flush().size(), 1u);
+    parameters.timerCallback();
+    EXPECT_EQ (host.dirtyMarks, 1);
+    EXPECT_EQ (host.valueRescans, 0) << "the host already has the value";
+
+    // Gestures without a value, and the host's own changes, are no change of the editor's.
+    level->beginChangeGesture();
+    level->endChangeGesture();
+    InputEvents in;
+    in.addParamValue (levelId, 0.5);
+    flush (in);
+    parameters.timerCallback();
+    EXPECT_EQ (host.dirtyMarks, 1);
+    EXPECT_EQ (host.valueRescans, 0);
+}
+
+// Where JUCE's message thread is not the host's main thread, both calls wait
+// for the host's main-thread callback.
+TEST (ClapWrapperWithoutAMainLoop, TellsTheHostOnItsMainThread)
+{
+    ClapTestHost host (false);
+    const auto& factory = *static_cast<const clap_plugin_factory_t*> (clap_entry.get_factory (CLAP_PLUGIN_FACTORY_ID));
+    const auto* plugin = host.createPlugin (factory, pluginId);
+    ASSERT_NE (plugin, nullptr);
+
+    auto& wrapper = ClapPlugin::from (plugin);
+    auto* level = dynamic_cast<VerdictoAudioProcessor&> (*wrapper.getProcessor()).parameters.getParameter ("level");
+
+    wrapper.getMessageLoop()->callOnMessageThread ([&]
+    {
+        level->setValueNotifyingHost (0.25f);
+        wrapper.getParameters()->timerCallback();
+    });
+
+    EXPECT_EQ (host.callbackRequests, 1);
+    EXPECT_EQ (host.dirtyMarks, 0);
+    EXPECT_EQ (host.valueRescans, 0);
+
+    plugin->on_main_thread (plugin);
+    EXPECT_EQ (host.dirtyMarks, 1);
+    EXPECT_EQ (host.valueRescans, 1);
+
+    plugin->on_main_thread (plugin);
+    EXPECT_EQ (host.dirtyMarks, 1) << "each notice is given once";
+}
+
 TEST_F (ClapWrapper, TheProcessorReadsTheHostTempo)
 {
     ASSERT_TRUE (plugin->activate (plugin, 44100.0, 1, 32));

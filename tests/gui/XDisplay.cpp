@@ -144,6 +144,12 @@ void Connection::destroyWindow (Window window) const
     XSync (display, False);
 }
 
+void Connection::resizeWindow (Window window, int width, int height) const
+{
+    XResizeWindow (display, window, (unsigned int) width, (unsigned int) height);
+    XSync (display, False);
+}
+
 std::vector<Window> Connection::childrenOf (Window window) const
 {
     XSync (display, False);

@@ -55,6 +55,7 @@ public:
     // A mapped top-level window, as a host's own window would be.
     Window createWindow (int width, int height) const;
     void destroyWindow (Window) const;
+    void resizeWindow (Window, int width, int height) const;
 
     std::vector<Window> childrenOf (Window) const;
     // Follows the first viewable child down to a window without children.
