@@ -16,6 +16,7 @@ VUMeter::~VUMeter()
 void VUMeter::timerCallback()
 {
     const auto level = levelSource->load();
+    const auto fractionBefore = barFraction (displayLevel);
 
     // Not a peak hold: a level just below the shown one still decays it, and
     // the next tick jumps back up. NaN never compares larger, so it decays too.
@@ -24,7 +25,10 @@ void VUMeter::timerCallback()
     else
         displayLevel *= 0.95f;
 
-    repaint();
+    // The bar is drawn from its fraction alone: once it has decayed below
+    // -60 dB a silent input costs no paint at all.
+    if (! juce::exactlyEqual (barFraction (displayLevel), fractionBefore))
+        repaint();
 }
 
 float VUMeter::barFraction (float level) noexcept
