@@ -105,3 +105,34 @@ void BM_EditorNeedleRegionDirectBackground (benchmark::State& state)
 }
 BENCHMARK (BM_EditorNeedleRegionDirectBackground)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 } // namespace
+
+namespace
+{
+// A further window of an instance that already shows one: the decoded images
+// are shared, so this is the widgets, the layout and the window-size copies.
+void BM_EditorConstructWhileAnotherIsOpen (benchmark::State& state)
+{
+    VerdictoAudioProcessor processor;
+    const VerdictoAudioProcessorEditor first (processor);
+
+    for (auto _ : state)
+    {
+        VerdictoAudioProcessorEditor editor (processor);
+        benchmark::DoNotOptimize (&editor);
+    }
+}
+BENCHMARK (BM_EditorConstructWhileAnotherIsOpen)->Unit (benchmark::kMillisecond);
+
+// The first window of the process, which decodes every image.
+void BM_EditorConstructAlone (benchmark::State& state)
+{
+    VerdictoAudioProcessor processor;
+
+    for (auto _ : state)
+    {
+        VerdictoAudioProcessorEditor editor (processor);
+        benchmark::DoNotOptimize (&editor);
+    }
+}
+BENCHMARK (BM_EditorConstructAlone)->Unit (benchmark::kMillisecond);
+} // namespace

@@ -704,7 +704,8 @@ TEST_F (EditorTest, RefreshLightsThePadsThatPlayAndRepaintsOnlyWhileAnalysing)
 
     processor.inputRms = 0.1f;
     click (*editor, centreOf (editor->getAnalyseButton()));
-    EXPECT_EQ (wholeRepaintsOverFiveTicks(), 5) << "analysing";
+    // The live rows repaint when their values change (RepaintRegionTest), never the whole window.
+    EXPECT_EQ (wholeRepaintsOverFiveTicks(), 0) << "analysing";
 
     tick (editor->getTalentChecker(), verdictTicks);
     EXPECT_EQ (wholeRepaintsOverFiveTicks(), 0) << "verdict shown";

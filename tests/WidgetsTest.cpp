@@ -807,25 +807,48 @@ TEST (NeedleVUMeter, RecoversFromAnInfiniteLevel)
 //==============================================================================
 // Both meters
 
-TEST (Meters, EveryTickRepaintsTheWholeMeterOnly)
+TEST (Meters, TicksRepaintOnlyWhatMovesAndOnlyInsideTheMeter)
 {
-    std::atomic<float> silence { 0.0f };
+    std::atomic<float> level { 0.0f };
     juce::Component parent;
     parent.setBounds (0, 0, 600, 400);
     parent.setVisible (true);
 
-    VUMeter bar (&silence);
-    NeedleVUMeter needle (&silence);
+    VUMeter bar (&level);
+    NeedleVUMeter needle (&level);
     parent.addAndMakeVisible (bar);
     parent.addAndMakeVisible (needle);
     bar.setBounds (20, 300, 328, 11);
     needle.setBounds (380, 100, 190, 190);
+    needle.pivot = { 475.0f, 195.0f };
+    needle.outerRadius = 88.2f;
+    needle.innerRadius = 23.8f;
 
     auto& barRepaints = countRepaints (bar);
     auto& needleRepaints = countRepaints (needle);
     auto& parentRepaints = countRepaints (parent);
 
-    // Nothing changes in silence, and each tick repaints all the same.
+    // In silence the bar is empty and the needle rests on its stop.
+    for (int tick = 1; tick <= 5; ++tick)
+    {
+        bar.timerCallback();
+        needle.timerCallback();
+    }
+
+    EXPECT_EQ (barRepaints.count, 0);
+    EXPECT_EQ (needleRepaints.count, 0);
+
+    // A signal: every tick moves both, the bar repaints whole, the needle
+    // only a box about its old and new places, never beyond the meter. The
+    // needle leaves its stop only once the smoothed level passes -30 dB.
+    level = 0.5f;
+
+    for (int tick = 0; tick < 12; ++tick)
+        needle.timerCallback();
+
+    needleRepaints.count = 0;
+    parentRepaints.areas.clear();
+
     for (int tick = 1; tick <= 5; ++tick)
     {
         bar.timerCallback();
@@ -835,8 +858,15 @@ TEST (Meters, EveryTickRepaintsTheWholeMeterOnly)
     }
 
     ASSERT_EQ (parentRepaints.areas.size(), 10u);
-    for (size_t i = 0; i < parentRepaints.areas.size(); ++i)
-        EXPECT_EQ (parentRepaints.areas[i], i % 2 == 0 ? bar.getBounds() : needle.getBounds());
+
+    for (size_t i = 0; i < parentRepaints.areas.size(); i += 2)
+    {
+        const auto& needleArea = parentRepaints.areas[i + 1];
+        EXPECT_EQ (parentRepaints.areas[i], bar.getBounds());
+        EXPECT_TRUE (needle.getBounds().contains (needleArea)) << needleArea.toString();
+        EXPECT_LT (needleArea.getWidth() * needleArea.getHeight(), needle.getWidth() * needle.getHeight() / 2)
+            << needleArea.toString();
+    }
 }
 
 TEST (Meters, ClicksPassThroughTheNeedleButNotTheBar)

@@ -78,6 +78,12 @@ void ClapEditorWindow::setSizeFromHost (int width, int height)
     const juce::ScopedValueSetter<bool> quietly (resizingQuietly, true);
     editor->setSize (juce::roundToInt (allowed.getWidth() / scale), juce::roundToInt (allowed.getHeight() / scale));
     setSize (editorSizeInWindow().getWidth(), editorSizeInWindow().getHeight());
+
+    // The repaints that the resize itself asks for are clipped to, or scaled by,
+    // the window's size before its native window has taken the new one, so a
+    // window that grows would keep its new area unpainted until something in
+    // it moves; the editor no longer repaints when nothing changes.
+    repaint();
 }
 
 void ClapEditorWindow::childBoundsChanged (juce::Component* child)

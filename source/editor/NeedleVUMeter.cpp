@@ -24,8 +24,34 @@ void NeedleVUMeter::timerCallback()
     // loudest finite level. NaN stays silence, as in the decibel conversion.
     const auto level = juce::jmin (levelSource->load(), std::numeric_limits<float>::max());
     const auto target = juce::Decibels::gainToDecibels (level, -60.0f);
+    const auto angleBefore = angleForDb (displayDb);
     displayDb += (target - displayDb) * 0.12f;
-    repaint();
+    const auto angleNow = angleForDb (displayDb);
+
+    // Only the pixels the needle leaves and the ones it covers change: the
+    // box of each drawing. A needle resting at a stop costs nothing.
+    if (! juce::exactlyEqual (angleNow, angleBefore))
+        repaint (needleBox (angleBefore).getUnion (needleBox (angleNow)));
+}
+
+juce::Rectangle<int> NeedleVUMeter::needleBox (float angle) const
+{
+    const auto [inner, outer] = needleEnds (angle);
+
+    // The shadow sits half a pixel lower right and is 1.4 thick; the rest of
+    // the margin covers the anti-aliased edges, also at a fractional scale.
+    return juce::Rectangle<float> (inner, outer)
+        .withTrimmedRight (-0.5f)
+        .withTrimmedBottom (-0.5f)
+        .expanded (2.0f)
+        .getSmallestIntegerContainer();
+}
+
+std::pair<juce::Point<float>, juce::Point<float>> NeedleVUMeter::needleEnds (float angle) const
+{
+    const juce::Point<float> p (pivot.x - (float) getX(), pivot.y - (float) getY());
+    const juce::Point<float> direction (std::sin (angle), -std::cos (angle));
+    return { p + direction * innerRadius, p + direction * outerRadius };
 }
 
 float NeedleVUMeter::angleForDb (float db) noexcept
@@ -36,11 +62,7 @@ float NeedleVUMeter::angleForDb (float db) noexcept
 
 void NeedleVUMeter::paint (juce::Graphics& g)
 {
-    const auto angle = angleForDb (displayDb);
-    const juce::Point<float> p (pivot.x - (float) getX(), pivot.y - (float) getY());
-    const juce::Point<float> direction (std::sin (angle), -std::cos (angle));
-    const auto inner = p + direction * innerRadius;
-    const auto outer = p + direction * outerRadius;
+    const auto [inner, outer] = needleEnds (angleForDb (displayDb));
 
     g.setColour (juce::Colour (0x25000000));
     g.drawLine (inner.x + 0.5f, inner.y + 0.5f, outer.x + 0.5f, outer.y + 0.5f, 1.4f);

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <utility>
 
 // A lone needle over the dial that the editor's background already shows.
 // Smooths the watched level in decibels on an 8 ms timer and lets every click
@@ -17,7 +18,8 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    // One smoothing step and a repaint; public so the meter can be stepped
+    // One smoothing step, and a repaint of the needle's old and new places
+    // when its angle moved; public so the meter can be stepped
     // without waiting for the message loop.
     void timerCallback() override;
 
@@ -27,6 +29,11 @@ public:
     static float angleForDb (float db) noexcept;
 
 private:
+    // The ends of the needle at an angle, in the meter's own coordinates.
+    std::pair<juce::Point<float>, juce::Point<float>> needleEnds (float angle) const;
+    // Every pixel that the needle and its shadow touch at an angle.
+    juce::Rectangle<int> needleBox (float angle) const;
+
     const std::atomic<float>* levelSource;
     float displayDb = -60.0f;
 

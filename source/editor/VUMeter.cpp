@@ -20,6 +20,7 @@ void VUMeter::timerCallback()
     // An infinite level would be shown for good, since infinity times 0.95
     // stays infinite: read it as the loudest finite level, which decays.
     const auto level = juce::jmin (levelSource->load(), std::numeric_limits<float>::max());
+    const auto fractionBefore = barFraction (displayLevel);
 
     // Not a peak hold: a level just below the shown one still decays it, and
     // the next tick jumps back up. NaN never compares larger, so it decays too.
@@ -28,7 +29,10 @@ void VUMeter::timerCallback()
     else
         displayLevel *= 0.95f;
 
-    repaint();
+    // The bar is drawn from its fraction alone: once it has decayed below
+    // -60 dB a silent input costs no paint at all.
+    if (! juce::exactlyEqual (barFraction (displayLevel), fractionBefore))
+        repaint();
 }
 
 float VUMeter::barFraction (float level) noexcept

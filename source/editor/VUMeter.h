@@ -16,7 +16,7 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    // One ballistics step and a repaint; public so the meter can be stepped
+    // One ballistics step, and a repaint when the bar's length changed; public so the meter can be stepped
     // without waiting for the message loop.
     void timerCallback() override;
 

@@ -1,25 +1,9 @@
 #include "editor/VerdictoAudioProcessorEditor.h"
 
-#include "BinaryData.h"
-
 #include <cmath>
 
 namespace
 {
-// Null when the resource is absent, empty or not an image JUCE can decode.
-// Decoded afresh on every call: each editor loads its own images once.
-juce::Image loadEmbeddedImage (const VerdictoAudioProcessorEditor::ResourceLookup& findResource,
-                               const char* resourceName)
-{
-    int size = 0;
-    const auto* data = findResource (resourceName, size);
-
-    if (data == nullptr || size <= 0)
-        return {};
-
-    return juce::ImageFileFormat::loadFrom (data, (size_t) size);
-}
-
 // Design units to pixels: each value scaled by itself and rounded half away
 // from zero (std::round), so 94.5 at scale 1 gives 95, not 94.
 int toPixels (float designValue, float scale)
@@ -58,41 +42,38 @@ juce::Font labelFont (const juce::Typeface::Ptr& customTypeface, float size)
 } // namespace
 
 VerdictoAudioProcessorEditor::VerdictoAudioProcessorEditor (VerdictoAudioProcessor& p)
-    : VerdictoAudioProcessorEditor (p, BinaryData::getNamedResource)
+    : VerdictoAudioProcessorEditor (p, EditorImages::embedded())
 {
 }
 
 VerdictoAudioProcessorEditor::VerdictoAudioProcessorEditor (VerdictoAudioProcessor& p,
                                                             const ResourceLookup& findResource)
+    : VerdictoAudioProcessorEditor (p, std::make_shared<const EditorImages> (findResource))
+{
+}
+
+VerdictoAudioProcessorEditor::VerdictoAudioProcessorEditor (VerdictoAudioProcessor& p,
+                                                            std::shared_ptr<const EditorImages> decoded)
     : juce::AudioProcessorEditor (p),
-      audioProcessor (p)
+      audioProcessor (p),
+      images (std::move (decoded))
 {
     boundsConstrainer.setFixedAspectRatio (1.5);
     boundsConstrainer.setSizeLimits (375, 250, 1500, 1000);
     setConstrainer (&boundsConstrainer);
     setResizable (true, true);
 
-    backgroundImage = loadEmbeddedImage (findResource, "background_png");
-    resultNakedImage = loadEmbeddedImage (findResource, "resultat_naked_png");
-    resultWaitImage = loadEmbeddedImage (findResource, "resultat_wait_png");
-    logoImage = loadEmbeddedImage (findResource, "logo_png");
-
-    {
-        int size = 0;
-        const auto* data = findResource ("Inter_ExtraBoldItalic_ttf", size);
-
-        if (data != nullptr && size > 0)
-            customTypeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-    }
+    // Handles to the shared pixels: no copy is made.
+    backgroundImage = images->background;
+    resultNakedImage = images->resultNaked;
+    resultWaitImage = images->resultWait;
+    logoImage = images->logo;
+    customTypeface = images->typeface;
 
     for (int i = 0; i < SoundpadEngine::numPads; ++i)
     {
-        const auto number = juce::String (i + 1);
-        auto normal = loadEmbeddedImage (findResource, ("btn_normal_" + number + "_png").toRawUTF8());
-        auto pressed = loadEmbeddedImage (findResource, ("btn_pressed_" + number + "_png").toRawUTF8());
-
         auto& button = padButtons[(size_t) i];
-        button = std::make_unique<SoundpadButton> (std::move (normal), std::move (pressed));
+        button = std::make_unique<SoundpadButton> (images->padNormal[(size_t) i], images->padPressed[(size_t) i]);
         button->onClick = [this, i] { padClicked (i); };
         // A pad's picture changes only when it is lit or pressed; the whole
         // window repaints 30 times a second during an analysis, and a cached
@@ -101,16 +82,12 @@ VerdictoAudioProcessorEditor::VerdictoAudioProcessorEditor (VerdictoAudioProcess
         addAndMakeVisible (*button);
     }
 
-    {
-        auto normal = loadEmbeddedImage (findResource, "btn_analyse_normal_png");
-        auto pressed = loadEmbeddedImage (findResource, "btn_analyse_pressed_png");
-        analyseButton = std::make_unique<SoundpadButton> (std::move (normal), std::move (pressed));
-        analyseButton->onClick = [this] { analyseClicked(); };
-        analyseButton->setBufferedToImage (true);
-        addAndMakeVisible (*analyseButton);
-    }
+    analyseButton = std::make_unique<SoundpadButton> (images->analyseNormal, images->analysePressed);
+    analyseButton->onClick = [this] { analyseClicked(); };
+    analyseButton->setBufferedToImage (true);
+    addAndMakeVisible (*analyseButton);
 
-    levelKnob = std::make_unique<RotaryKnob> (loadEmbeddedImage (findResource, "knob_png"));
+    levelKnob = std::make_unique<RotaryKnob> (images->knob);
     levelAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
         audioProcessor.parameters, "level", *levelKnob);
     addAndMakeVisible (*levelKnob);
@@ -202,9 +179,28 @@ void VerdictoAudioProcessorEditor::timerCallback()
     for (int i = 0; i < SoundpadEngine::numPads; ++i)
         padButtons[(size_t) i]->setLit (audioProcessor.soundpad.isPadPlaying (i));
 
-    // The report shows live measurements: refresh it while they change.
+    // The report shows live measurements: refresh the rows whose text moved
+    // since the last tick, and nothing while the values hold still.
     if (talentChecker.state == TalentChecker::State::analysing)
-        repaint();
+    {
+        auto lines = talentChecker.getReportLines();
+
+        for (int row = 0; row < juce::jmax (lines.size(), reportLinesAtLastTick.size()); ++row)
+            if (lines[row] != reportLinesAtLastTick[row])
+                repaint (reportRowInWindow (row));
+
+        reportLinesAtLastTick = std::move (lines);
+    }
+}
+
+juce::Rectangle<int> VerdictoAudioProcessorEditor::reportRowInWindow (int row) const
+{
+    // A row's glyphs keep inside its box; the margin takes their smoothed
+    // edges, also when the window's scale is fractional.
+    return reportRowArea (row).toFloat()
+        .transformedBy (juce::AffineTransform::scale (designScale()))
+        .expanded (2.0f)
+        .getSmallestIntegerContainer();
 }
 
 //==============================================================================
@@ -256,6 +252,13 @@ void VerdictoAudioProcessorEditor::paintReportPanel (juce::Graphics& g)
 
     inDesignUnits ([&]
     {
+        // Most repaints are a needle's or a row's few pixels: text that
+        // cannot reach the clip is neither built nor laid out.
+        const auto reaches = [&g] (juce::Rectangle<int> area) { return g.clipRegionIntersects (area.expanded (2)); };
+
+        if (! reaches (reportRowArea (0).getUnion (reportRowArea (TalentChecker::finalStage + 1))))
+            return;
+
         // Built afresh: the lines carry the measurements as they are now.
         const auto lines = talentChecker.getReportLines();
 
@@ -265,8 +268,14 @@ void VerdictoAudioProcessorEditor::paintReportPanel (juce::Graphics& g)
 
         for (int i = 0; i < lines.size(); ++i)
         {
-            g.setColour (juce::Colour (i == 0 ? 0xffddaa44 : 0xff88cc66));
-            g.drawText (lines[i], juce::Rectangle<int> (68, (int) y, 290, 18), juce::Justification::centredLeft, false);
+            const juce::Rectangle<int> row (68, (int) y, 290, 18);
+
+            if (reaches (row))
+            {
+                g.setColour (juce::Colour (i == 0 ? 0xffddaa44 : 0xff88cc66));
+                g.drawText (lines[i], row, juce::Justification::centredLeft, false);
+            }
+
             y += 18.0f;
         }
 
@@ -284,6 +293,9 @@ void VerdictoAudioProcessorEditor::paintReportPanel (juce::Graphics& g)
     {
         inDesignUnits ([&]
         {
+            if (! g.clipRegionIntersects (okButtonArea.expanded (2)))
+                return;
+
             g.setFont (labelFont (customTypeface, 18.0f));
             g.setColour (juce::Colour (0xffddaa44));
             g.drawText ("OK", okButtonArea.toFloat(), juce::Justification::centred, true);
@@ -312,12 +324,17 @@ void VerdictoAudioProcessorEditor::paintResultBubble (juce::Graphics& g)
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (juce::AffineTransform::scale (designScale()));
-    g.setFont (labelFont (customTypeface, state == TalentChecker::State::noSignal ? 9.0f : 12.0f));
-    g.setColour (juce::Colour (0xff5a4a3a));
 
     // resultBubbleArea less 18 left and right and 10 top and bottom, each
     // value rounded: (410, 364.8, 144, 36.5) gives (410, 365, 144, 36).
-    g.drawFittedText (text, juce::Rectangle<int> (410, 365, 144, 36), juce::Justification::centred, 3, 0.0f);
+    const juce::Rectangle<int> textArea (410, 365, 144, 36);
+
+    if (! g.clipRegionIntersects (textArea.expanded (2)))
+        return;
+
+    g.setFont (labelFont (customTypeface, state == TalentChecker::State::noSignal ? 9.0f : 12.0f));
+    g.setColour (juce::Colour (0xff5a4a3a));
+    g.drawFittedText (text, textArea, juce::Justification::centred, 3, 0.0f);
 }
 
 // The needle meter repaints the background beneath it 125 times a second and
@@ -413,6 +430,8 @@ void VerdictoAudioProcessorEditor::analysisStateChanged()
             overlay->toFront (false);
     }
 
+    reportLinesAtLastTick = state == TalentChecker::State::analysing ? talentChecker.getReportLines()
+                                                                      : juce::StringArray();
     repaint();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/TalentChecker.h"
+#include "editor/EditorImages.h"
 #include "editor/NeedleVUMeter.h"
 #include "editor/RotaryKnob.h"
 #include "editor/SoundpadButton.h"
@@ -25,13 +26,17 @@ class VerdictoAudioProcessorEditor : public juce::AudioProcessorEditor,
 public:
     // Finds an embedded resource by name: its data, with its size in bytes
     // stored into the second argument, or null when there is no such resource.
-    using ResourceLookup = std::function<const char* (const char* resourceName, int& dataSizeInBytes)>;
+    using ResourceLookup = EditorImages::ResourceLookup;
 
+    // Draws with the module's own assets, decoded once for all its windows.
     explicit VerdictoAudioProcessorEditor (VerdictoAudioProcessor&);
 
     // Takes its images and typeface through the given lookup in place of the
     // module's embedded assets, so that a missing resource can be tried out.
     VerdictoAudioProcessorEditor (VerdictoAudioProcessor&, const ResourceLookup& findResource);
+
+    // The decoded pictures this editor draws with, shared with its siblings.
+    const EditorImages& getImages() const noexcept { return *images; }
 
     ~VerdictoAudioProcessorEditor() override;
 
@@ -79,6 +84,8 @@ public:
     bool hasCustomTypeface() const noexcept { return customTypeface != nullptr; }
 
 private:
+    VerdictoAudioProcessorEditor (VerdictoAudioProcessor&, std::shared_ptr<const EditorImages>);
+
     void paintReportPanel (juce::Graphics&);
     void paintResultBubble (juce::Graphics&);
 
@@ -88,6 +95,10 @@ private:
     void analysisStateChanged();
 
     void returnToAllowedSizeIfForcedOff();
+
+    // Report row i's box in design units, and every window pixel its text touches.
+    static juce::Rectangle<int> reportRowArea (int row) noexcept { return { 68, 200 + 18 * row, 290, 18 }; }
+    juce::Rectangle<int> reportRowInWindow (int row) const;
 
     float designScale() const noexcept { return (float) getWidth() / designWidth; }
 
@@ -105,6 +116,8 @@ private:
                              juce::Rectangle<float> designArea, juce::RectanglePlacement);
 
     VerdictoAudioProcessor& audioProcessor;
+    // Keeps the set alive, so that the next editor of the process shares it.
+    const std::shared_ptr<const EditorImages> images;
     juce::Image backgroundImage;
     std::array<std::unique_ptr<SoundpadButton>, SoundpadEngine::numPads> padButtons;
     std::unique_ptr<SoundpadButton> analyseButton;
@@ -122,6 +135,10 @@ private:
 
     // The images drawn once per window size and pixel scale (see drawFromScaledCopy).
     ScaledCopy scaledBackground, scaledLogo, scaledResultWait, scaledResultNaked;
+
+    // The report's lines as the timer last saw them, so that a tick repaints
+    // only the rows whose live values changed.
+    juce::StringArray reportLinesAtLastTick;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VerdictoAudioProcessorEditor)
 };
