@@ -16,6 +16,7 @@ set(VERDICTO_SOURCES
     source/editor/VerdictoAudioProcessorEditor.h
     source/processor/LevelParameter.cpp
     source/processor/LevelParameter.h
+    source/processor/NumberText.h
     source/processor/ProcessWide.h
     source/processor/SampleRateLimits.h
     source/processor/SampleSource.cpp

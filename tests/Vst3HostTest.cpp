@@ -252,6 +252,14 @@ TEST_F (Vst3Host, LevelStaysANumberOnTextAndRefusesAbsurdRates)
     EXPECT_FLOAT_EQ (level->getValueForText ("nan"), 0.25f);
     EXPECT_FALSE (std::isnan (level->getValueForText ("-nan")));
 
+    // A text that holds no number leaves the value where it is, rather than
+    // making it 0 dB; what the plug-in writes, or a user types, still reads.
+    for (const auto* text : { "abc", "", "   ", "0x10", "dB", "--5", "inf", "1,5" })
+        EXPECT_FLOAT_EQ (level->getValueForText (text), 0.25f) << text;
+
+    for (const auto* text : { "-6", "-6 dB", "-6.0000000", " -6dB" })
+        EXPECT_NEAR (level->getValueForText (text), 0.47f, 1.0e-6f) << text;
+
     instance->prepareToPlay (48000.0, 64);
 
     // The plug-in keeps working at the rate it had.
