@@ -4,6 +4,7 @@ set(VERDICTO_SOURCES
     source/analysis/TalentChecker.cpp
     source/analysis/TalentChecker.h
     source/analysis/VerdictPhrases.cpp
+    source/editor/EditorScale.h
     source/editor/NeedleVUMeter.cpp
     source/editor/NeedleVUMeter.h
     source/editor/RotaryKnob.cpp

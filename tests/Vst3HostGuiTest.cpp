@@ -347,6 +347,32 @@ TEST_F (Vst3HostGui, OpensResizesAndKeepsTheAspectRatio)
     }
 }
 
+// The host's scale reaches the plug-in's view as its content scale. The
+// editor draws at half to four times its size, and no further whatever the
+// host sends: the plug-in's window, and the host's view of it, follow.
+TEST_F (Vst3HostGui, DrawsAtTheHostsScaleOnlyWithinTheScalesItCan)
+{
+    openWindow();
+    waitForWindowDrawnAt (1050, 700);
+
+    const struct { float sent, drawn; } cases[] = { { 2.0f, 2.0f }, { 1.0e6f, 4.0f }, { 1.0e-6f, 0.5f }, { 0.75f, 0.75f } };
+
+    for (const auto& [sent, drawn] : cases)
+    {
+        window->getEditor().setScaleFactor (sent);
+        const auto width = juce::roundToInt (1050.0f * drawn), height = juce::roundToInt (700.0f * drawn);
+        EXPECT_NEAR (window->getEditor().getWidth(), width, 1) << sent;
+        EXPECT_NEAR (window->getEditor().getHeight(), height, 1) << sent;
+
+        const auto shown = waitUntil ([&]
+        {
+            const auto w = pluginWindow();
+            return w != 0 && std::abs (x.sizeOf (w).first - width) <= 1 && std::abs (x.sizeOf (w).second - height) <= 1;
+        });
+        EXPECT_TRUE (shown) << "no window of " << width << " x " << height << " for the scale " << sent;
+    }
+}
+
 TEST_F (Vst3HostGui, AClickOnTheFirstPadIsHeardInTheNextBlocks)
 {
     audio = std::make_unique<AudioThread> (*plugin, 44100.0, 512);
