@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include <time.h>
@@ -120,6 +121,19 @@ public:
 
     juce::AudioProcessorEditor& getEditor() { return *editor; }
 
+    // JUCE's host side embeds the plug-in's X window through an
+    // XEmbedComponent, which answers each configure event of that window by
+    // posting a call to itself. Deleted with such a call still queued, it
+    // leaves the call pointing at freed memory (seen under load). Letting go
+    // of the plug-in's window first stops those events; the calls already
+    // posted must then run before the view is deleted.
+    void releasePluginWindow()
+    {
+        for (auto* child : editor->getChildren())
+            if (auto* embedded = dynamic_cast<juce::XEmbedComponent*> (child))
+                embedded->removeClient();
+    }
+
     XDisplay::Window nativeWindow() const
     {
         return getPeer() != nullptr ? (XDisplay::Window) (juce::pointer_sized_int) getPeer()->getNativeHandle() : 0;
@@ -156,7 +170,7 @@ protected:
 
     void TearDown() override
     {
-        window.reset();
+        closeWindow();
         audio.reset();
 
         if (plugin != nullptr)
@@ -227,10 +241,28 @@ protected:
         window = std::make_unique<HostWindow> (plugin->createEditorIfNeeded());
     }
 
+    // Closes the window as a careful host does: see HostWindow::releasePluginWindow.
     void closeWindow()
     {
+        if (window != nullptr)
+        {
+            window->releasePluginWindow();
+            runPostedCalls();
+        }
+
         window.reset();
         pump();
+    }
+
+    // Returns once every call posted to the message queue so far has run:
+    // the queue runs its calls in the order they were posted.
+    static void runPostedCalls()
+    {
+        auto done = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([done] { *done = true; });
+
+        while (! *done)
+            pump (1);
     }
 
     // The plug-in's own X window, inside the host's, once it is shown.
