@@ -92,7 +92,7 @@ TEST (StateXmlReader, RefusesWhatIsNotAWellFormedDocumentOfItsOwn)
         { "unknown entity", "<a>&nope;</a>" },
         { "duplicate attribute", R"(<PARAM id="level" value="-30.0" id="x"/>)" },
         { "non-ASCII root name", "<\xc3\xa9/>" },
-        { "non-ASCII child name", "<a><b\xe2\x82\xac/></a>" },
+        { "non-ASCII child name", "<a><b\xc3\xa9/></a>" },
         { "non-ASCII attribute name", "<a \xc3\xa9='1'/>" },
         { "unclosed root", "<a><b/>" },
         { "mismatched tags", "<a></b>" },
