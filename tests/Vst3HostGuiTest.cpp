@@ -519,10 +519,13 @@ TEST_F (Vst3HostGui, MeasuresTheEditorsCpuUseWhileTheMetersMove)
     cpu.start();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
 
-    // A look at the needle once a second; the message loop runs in between.
+    // A look at the needle every 0.7 s, out of step with the tone's 2 Hz
+    // swell: looks a whole number of swells apart find the needle where it
+    // was, and on a loaded machine the looks drift into that step. The
+    // message loop runs in between.
     while (std::chrono::steady_clock::now() < end)
     {
-        pump (1000);
+        pump (700);
 
         const auto before = threadCpuSeconds();
         const auto now = needleOf (x.grab (pluginWindow()));
