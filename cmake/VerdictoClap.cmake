@@ -8,6 +8,7 @@ if(NOT EXISTS "${VERDICTO_CLAP_INCLUDE_DIR}/clap/entry.h")
 endif()
 
 set(VERDICTO_CLAP_SOURCES
+    source/clap/ClapCallGuard.h
     source/clap/ClapDescriptor.cpp
     source/clap/ClapDescriptor.h
     source/clap/ClapEditorWindow.cpp

@@ -6,6 +6,7 @@ set(VERDICTO_SOURCES
     source/analysis/VerdictPhrases.cpp
     source/editor/EditorImages.cpp
     source/editor/EditorImages.h
+    source/editor/EditorScale.h
     source/editor/NeedleVUMeter.cpp
     source/editor/NeedleVUMeter.h
     source/editor/RotaryKnob.cpp
@@ -18,6 +19,7 @@ set(VERDICTO_SOURCES
     source/editor/VerdictoAudioProcessorEditor.h
     source/processor/LevelParameter.cpp
     source/processor/LevelParameter.h
+    source/processor/NumberText.h
     source/processor/ProcessWide.h
     source/processor/SampleRateLimits.h
     source/processor/SampleSource.cpp

@@ -2,7 +2,9 @@
 
 #include "SanitizedAllocator.h"
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 
 #if VERDICTO_SANITIZED_ALLOCATOR
     #include <sanitizer/allocator_interface.h>
@@ -21,11 +23,21 @@ namespace
 // Initial-exec thread-locals of the program itself: reading them never allocates.
 thread_local bool counting = false;
 thread_local int allocations = 0;
+thread_local size_t largestAllowed = SIZE_MAX;
 
 inline void note()
 {
     if (counting)
         ++allocations;
+}
+
+[[maybe_unused]] inline bool refused (size_t size)
+{
+    if (size <= largestAllowed)
+        return false;
+
+    errno = ENOMEM;
+    return true;
 }
 } // namespace
 
@@ -44,50 +56,51 @@ extern "C"
 void* malloc (size_t size)
 {
     note();
-    return __libc_malloc (size);
+    return refused (size) ? nullptr : __libc_malloc (size);
 }
 
 void* calloc (size_t count, size_t size)
 {
     note();
-    return __libc_calloc (count, size);
+    // A product that overflows is the C library's to refuse.
+    return refused (count * size) ? nullptr : __libc_calloc (count, size);
 }
 
 void* realloc (void* pointer, size_t size)
 {
     note();
-    return __libc_realloc (pointer, size);
+    return refused (size) ? nullptr : __libc_realloc (pointer, size);
 }
 
 void* aligned_alloc (size_t alignment, size_t size)
 {
     note();
-    return __libc_memalign (alignment, size);
+    return refused (size) ? nullptr : __libc_memalign (alignment, size);
 }
 
 void* memalign (size_t alignment, size_t size)
 {
     note();
-    return __libc_memalign (alignment, size);
+    return refused (size) ? nullptr : __libc_memalign (alignment, size);
 }
 
 void* valloc (size_t size)
 {
     note();
-    return __libc_valloc (size);
+    return refused (size) ? nullptr : __libc_valloc (size);
 }
 
 void* pvalloc (size_t size)
 {
     note();
-    return __libc_pvalloc (size);
+    return refused (size) ? nullptr : __libc_pvalloc (size);
 }
 
 int posix_memalign (void** result, size_t alignment, size_t size)
 {
     note();
-    *result = __libc_memalign (alignment, size);
-    return *result != nullptr ? 0 : 12; // ENOMEM
+    *result = refused (size) ? nullptr : __libc_memalign (alignment, size);
+    return *result != nullptr ? 0 : ENOMEM;
 }
 }
 #endif
@@ -106,4 +119,19 @@ AllocationCounter::~AllocationCounter()
 int AllocationCounter::count() const
 {
     return allocations;
+}
+
+AllocationCounter::Limit::Limit (size_t maxBytes)
+{
+    largestAllowed = maxBytes;
+}
+
+AllocationCounter::Limit::~Limit()
+{
+    largestAllowed = SIZE_MAX;
+}
+
+bool AllocationCounter::Limit::isEnforced()
+{
+    return ! VERDICTO_SANITIZED_ALLOCATOR;
 }

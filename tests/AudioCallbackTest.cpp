@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -224,4 +226,63 @@ TEST (AudioCallback, EmptyBlocksStoreSilenceAndVoicesStillTakeTheirTriggers)
 
     rig.process (juce::AudioBuffer<float> (0, 256));
     EXPECT_FALSE (processor.soundpad.isPadPlaying (0));
+}
+
+// A host may announce blocks of up to 2^31 - 1 samples, and the pads are mixed
+// in shorter stretches. A long block sounds as the same audio in short blocks
+// would, each pad and the bell to its last sample, and the meter covers the
+// whole block.
+TEST (AudioCallback, ALongBlockSoundsAsShortBlocksWould)
+{
+    constexpr int length = 50000, piece = 4096;
+    const auto ramp = [] (int ch, int i) { return (ch == 0 ? 1.0f : -1.0f) * 0.00003f * (float) i; };
+
+    Rig whole, pieces;
+
+    for (auto* rig : { &whole, &pieces })
+    {
+        rig->setPad (0, testsamples::make (2, 30000, ramp));
+        rig->setPad (5, plusMinus (12345, 0.05f));
+        rig->setBell (testsamples::make (2, 45000, ramp));
+    }
+
+    whole.prepare (std::numeric_limits<int>::max());
+    pieces.prepare (piece);
+
+    juce::Random random (5);
+    const auto input = testsamples::make (2, length, [&] (int, int) { return random.nextFloat() - 0.5f; });
+
+    for (auto* rig : { &whole, &pieces })
+    {
+        rig->processor.soundpad.triggerPad (0);
+        rig->processor.soundpad.triggerPad (5);
+        rig->processor.soundpad.triggerBell();
+    }
+
+    const auto out = whole.process (input);
+
+    juce::AudioBuffer<float> expected (2, length);
+    auto energy = 0.0;
+
+    for (int start = 0; start < length; start += piece)
+    {
+        const auto n = std::min (piece, length - start);
+        juce::AudioBuffer<float> block (2, n);
+
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, input, ch, start, n);
+
+        block = pieces.process (block);
+
+        for (int ch = 0; ch < 2; ++ch)
+            expected.copyFrom (ch, start, block, ch, 0, n);
+
+        const auto rms = (double) pieces.processor.padMixRms.load();
+        energy += rms * rms * n;
+    }
+
+    expectEveryChannel (out, [&] (int ch, int i) { return expected.getSample (ch, i); }, "one long block");
+    EXPECT_NEAR (whole.processor.padMixRms.load(), std::sqrt (energy / length), 1.0e-5);
+    EXPECT_FALSE (whole.processor.soundpad.isPadPlaying (0));
+    EXPECT_FALSE (whole.processor.soundpad.bellVoice.playing.load());
 }

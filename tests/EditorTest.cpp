@@ -635,7 +635,7 @@ TEST_F (EditorTest, EachButtonShowsItsOwnPairOfImages)
     for (int i = 0; i < 10; ++i)
     {
         auto& button = i < 9 ? editor->getPadButton (i) : editor->getAnalyseButton();
-        const auto name = [i] (const char* kind, int number)
+        const auto name = [] (const char* kind, int number)
         {
             return number > 9 ? "btn_analyse_" + std::string (kind) + "_png"
                               : "btn_" + std::string (kind) + "_" + std::to_string (number) + "_png";

@@ -32,5 +32,8 @@ inline std::vector<HostileState> hostileStateTexts()
         { "malformed UTF-8 in an attribute", "<Parameters><PARAM id=\"level\" value=\"-30.0\" x=\"\xe2\x82\"/></Parameters>" },
         { "unterminated character reference", "<Parameters>&#x" },
         { "duplicate attribute", "<Parameters><PARAM id=\"level\" value=\"-30.0\" id=\"x\"/></Parameters>" },
+        // Well-formed XML, but the next save would hold names JUCE's parser refuses.
+        { "a non-ASCII element name", "<Parameters><PAR\xc3\x84M id=\"level\" value=\"-30.0\"/></Parameters>" },
+        { "a non-ASCII attribute name", "<Parameters><PARAM id=\"level\" value=\"-30.0\" \xc3\xa9=\"1\"/></Parameters>" },
     };
 }

@@ -116,12 +116,12 @@ TEST (LevelParameter, StaysANumberOnEveryRoute)
    #endif
     EXPECT_EQ (param.convertTo0to1 (nan), 0.0f);
 
-    // A text that reads as no number leaves the value where it is.
+    // A text that holds no number leaves the value where it is.
     param.setValueNotifyingHost (0.25f);
-    for (const auto* text : { "nan", "NaN", "-nan" })
+    for (const auto* text : { "nan", "NaN", "-nan", "abc", "", "0x10", "dB", "--5" })
         EXPECT_EQ (param.getValueForText (text), 0.25f) << text;
 
-    // Any other text reads as before.
-    EXPECT_EQ (param.getValueForText ("abc"), 0.5f);
+    // A number reads as before, with or without the unit.
     EXPECT_NEAR (param.getValueForText ("-3"), 0.485f, 1.0e-6f);
+    EXPECT_NEAR (param.getValueForText ("-3 dB"), 0.485f, 1.0e-6f);
 }

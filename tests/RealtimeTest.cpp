@@ -13,6 +13,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -204,6 +205,40 @@ TEST (Realtime, OnlyABlockLargerThanPreparedObtainsMemory)
 
     EXPECT_GT (first, 0);
     EXPECT_EQ (second, 0);
+}
+
+// A host may announce blocks of up to 2^31 - 1 samples. Preparing for them
+// asks for no memory in proportion (under an address-space limit such a
+// request fails), and blocks far longer than the pads are mixed in at once
+// obtain no memory and take no lock.
+TEST (Realtime, TheLongestBlocksAHostMayAnnounceCostNoMemoryInProportion)
+{
+    constexpr auto announced = std::numeric_limits<int>::max();
+    VerdictoAudioProcessor processor;
+    processor.setPlayConfigDetails (2, 2, 48000.0, announced);
+
+    {
+        const AllocationCounter::Limit limit (64u << 20);
+        processor.prepareToPlay (48000.0, announced);
+    }
+
+    juce::AudioBuffer<float> block (2, 100000);
+    juce::MidiBuffer midi;
+    BlockTally tally;
+
+    for (int n = 0; n < 20; ++n)
+    {
+        if (n % 10 == 0)
+            triggerEverything (processor);
+
+        block.clear();
+        block.setSample (0, 0, 0.5f);
+        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, n % 2 == 0 ? 100000 : 8193);
+        tally.process (processor, view, midi);
+    }
+
+    EXPECT_EQ (tally.allocations, 0);
+    EXPECT_EQ (tally.locks, 0);
 }
 
 TEST (Realtime, InstancesSharingTheSamplesObtainNoMemoryAndTakeNoLock)

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include <poll.h>
@@ -126,6 +127,19 @@ public:
 
     juce::AudioProcessorEditor& getEditor() { return *editor; }
 
+    // JUCE's host side embeds the plug-in's X window through an
+    // XEmbedComponent, which answers each configure event of that window by
+    // posting a call to itself. Deleted with such a call still queued, it
+    // leaves the call pointing at freed memory (seen under load). Letting go
+    // of the plug-in's window first stops those events; the calls already
+    // posted must then run before the view is deleted.
+    void releasePluginWindow()
+    {
+        for (auto* child : editor->getChildren())
+            if (auto* embedded = dynamic_cast<juce::XEmbedComponent*> (child))
+                embedded->removeClient();
+    }
+
     XDisplay::Window nativeWindow() const
     {
         return getPeer() != nullptr ? (XDisplay::Window) (juce::pointer_sized_int) getPeer()->getNativeHandle() : 0;
@@ -162,7 +176,7 @@ protected:
 
     void TearDown() override
     {
-        window.reset();
+        closeWindow();
         audio.reset();
 
         if (plugin != nullptr)
@@ -233,10 +247,28 @@ protected:
         window = std::make_unique<HostWindow> (plugin->createEditorIfNeeded());
     }
 
+    // Closes the window as a careful host does: see HostWindow::releasePluginWindow.
     void closeWindow()
     {
+        if (window != nullptr)
+        {
+            window->releasePluginWindow();
+            runPostedCalls();
+        }
+
         window.reset();
         pump();
+    }
+
+    // Returns once every call posted to the message queue so far has run:
+    // the queue runs its calls in the order they were posted.
+    static void runPostedCalls()
+    {
+        auto done = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([done] { *done = true; });
+
+        while (! *done)
+            pump (1);
     }
 
     // The plug-in's own X window, inside the host's, once it is shown.
@@ -350,6 +382,32 @@ TEST_F (Vst3HostGui, OpensResizesAndKeepsTheAspectRatio)
         EXPECT_GE (e.getWidth(), 375);
         EXPECT_LE (e.getWidth(), 1500);
         waitForWindowDrawnAt (e.getWidth(), e.getHeight());
+    }
+}
+
+// The host's scale reaches the plug-in's view as its content scale. The
+// editor draws at half to four times its size, and no further whatever the
+// host sends: the plug-in's window, and the host's view of it, follow.
+TEST_F (Vst3HostGui, DrawsAtTheHostsScaleOnlyWithinTheScalesItCan)
+{
+    openWindow();
+    waitForWindowDrawnAt (1050, 700);
+
+    const struct { float sent, drawn; } cases[] = { { 2.0f, 2.0f }, { 1.0e6f, 4.0f }, { 1.0e-6f, 0.5f }, { 0.75f, 0.75f } };
+
+    for (const auto& [sent, drawn] : cases)
+    {
+        window->getEditor().setScaleFactor (sent);
+        const auto width = juce::roundToInt (1050.0f * drawn), height = juce::roundToInt (700.0f * drawn);
+        EXPECT_NEAR (window->getEditor().getWidth(), width, 1) << sent;
+        EXPECT_NEAR (window->getEditor().getHeight(), height, 1) << sent;
+
+        const auto shown = waitUntil ([&]
+        {
+            const auto w = pluginWindow();
+            return w != 0 && std::abs (x.sizeOf (w).first - width) <= 1 && std::abs (x.sizeOf (w).second - height) <= 1;
+        });
+        EXPECT_TRUE (shown) << "no window of " << width << " x " << height << " for the scale " << sent;
     }
 }
 
@@ -467,10 +525,13 @@ TEST_F (Vst3HostGui, MeasuresTheEditorsCpuUseWhileTheMetersMove)
     cpu.start();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
 
-    // A look at the needle once a second; the message loop runs in between.
+    // A look at the needle every 0.7 s, out of step with the tone's 2 Hz
+    // swell: looks a whole number of swells apart find the needle where it
+    // was, and on a loaded machine the looks drift into that step. The
+    // message loop runs in between.
     while (std::chrono::steady_clock::now() < end)
     {
-        pump (1000);
+        pump (700);
 
         const auto before = threadCpuSeconds();
         const auto now = needleOf (x.grab (pluginWindow()));

@@ -151,6 +151,34 @@ TEST_F (Vst3Host, PassesAudioThroughBitForBitWhileNoPadIsTriggered)
     }
 }
 
+// A VST3 host may announce blocks of up to 2^31 - 1 samples. The plug-in
+// prepares for very long ones and passes such a block through whole.
+TEST_F (Vst3Host, PassesVeryLongBlocksThroughWhole)
+{
+    constexpr int announced = 1 << 20;
+    auto instance = create (48000.0, announced);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, announced);
+
+    juce::Random random (9);
+    juce::MidiBuffer midi;
+
+    for (const auto size : { announced, 100000, 8193 })
+    {
+        juce::AudioBuffer<float> buffer (2, size);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < size; ++i)
+                buffer.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
+
+        const auto input = buffer;
+        instance->processBlock (buffer, midi);
+        EXPECT_TRUE (bitIdentical (buffer, input)) << size;
+    }
+
+    instance->releaseResources();
+    settle();
+}
+
 TEST_F (Vst3Host, ExposesTheLevelParameter)
 {
     auto instance = create();
@@ -251,6 +279,14 @@ TEST_F (Vst3Host, LevelStaysANumberOnTextAndRefusesAbsurdRates)
 
     EXPECT_FLOAT_EQ (level->getValueForText ("nan"), 0.25f);
     EXPECT_FALSE (std::isnan (level->getValueForText ("-nan")));
+
+    // A text that holds no number leaves the value where it is, rather than
+    // making it 0 dB; what the plug-in writes, or a user types, still reads.
+    for (const auto* text : { "abc", "", "   ", "0x10", "dB", "--5", "inf", "1,5" })
+        EXPECT_FLOAT_EQ (level->getValueForText (text), 0.25f) << text;
+
+    for (const auto* text : { "-6", "-6 dB", "-6.0000000", " -6dB" })
+        EXPECT_NEAR (level->getValueForText (text), 0.47f, 1.0e-6f) << text;
 
     instance->prepareToPlay (48000.0, 64);
 

@@ -1,5 +1,6 @@
 // The module's one exported symbol, clap_entry, and its plug-in factory.
 
+#include "ClapCallGuard.h"
 #include "ClapDescriptor.h"
 #include "ClapPlugin.h"
 
@@ -24,7 +25,10 @@ const clap_plugin_t* factoryCreatePlugin (const clap_plugin_factory_t*, const cl
         return nullptr;
 
     // Owned by the host from here on; its destroy() call deletes it.
-    return std::make_unique<ClapPlugin> (*host).release()->getClapPlugin();
+    return ClapCallGuard::refusingOnException<const clap_plugin_t*> (nullptr, [&]
+    {
+        return std::make_unique<ClapPlugin> (*host).release()->getClapPlugin();
+    });
 }
 
 const clap_plugin_factory_t factory { factoryPluginCount, factoryDescriptor, factoryCreatePlugin };

@@ -1,5 +1,6 @@
 #include "ClapExtensions.h"
 
+#include "ClapCallGuard.h"
 #include "ClapPlugin.h"
 
 #include <clap/ext/latency.h>
@@ -8,67 +9,85 @@
 
 namespace
 {
+using ClapCallGuard::ignoringExceptions;
+using ClapCallGuard::refusingOnException;
+
 ClapPlugin& instance (const clap_plugin_t* p) { return ClapPlugin::from (p); }
+
+// The parameters exist from init() on; a host that asks earlier gets a refusal.
+template <typename Result, typename Call>
+Result withParameters (const clap_plugin_t* p, Result refusal, Call&& call)
+{
+    return refusingOnException (refusal, [&]
+    {
+        auto* parameters = instance (p).getParameters();
+        return parameters != nullptr ? call (*parameters) : refusal;
+    });
+}
 
 const clap_plugin_audio_ports_t audioPorts {
     [] (const clap_plugin_t* p, bool isInput) { return instance (p).audioPortCount (isInput); },
     [] (const clap_plugin_t* p, uint32_t index, bool isInput, clap_audio_port_info_t* info)
     {
-        return info != nullptr && instance (p).audioPortInfo (index, isInput, *info);
+        return info != nullptr && refusingOnException (false, [&] { return instance (p).audioPortInfo (index, isInput, *info); });
     },
 };
 
 const clap_plugin_params_t params {
     [] (const clap_plugin_t* p)
     {
-        auto* parameters = instance (p).getParameters();
-        return parameters != nullptr ? parameters->count() : 0u;
+        return withParameters (p, 0u, [] (ClapParameters& parameters) { return parameters.count(); });
     },
     [] (const clap_plugin_t* p, uint32_t index, clap_param_info_t* info)
     {
-        auto* parameters = instance (p).getParameters();
-        return parameters != nullptr && info != nullptr && parameters->getInfo (index, *info);
+        return info != nullptr && withParameters (p, false, [&] (ClapParameters& parameters) { return parameters.getInfo (index, *info); });
     },
     [] (const clap_plugin_t* p, clap_id id, double* value)
     {
-        auto* parameters = instance (p).getParameters();
-        return parameters != nullptr && value != nullptr && parameters->getValue (id, *value);
+        return value != nullptr && withParameters (p, false, [&] (ClapParameters& parameters) { return parameters.getValue (id, *value); });
     },
     [] (const clap_plugin_t* p, clap_id id, double value, char* display, uint32_t size)
     {
-        auto* parameters = instance (p).getParameters();
-        return parameters != nullptr && parameters->valueToText (id, value, display, size);
+        return withParameters (p, false, [&] (ClapParameters& parameters) { return parameters.valueToText (id, value, display, size); });
     },
     [] (const clap_plugin_t* p, clap_id id, const char* display, double* value)
     {
-        auto* parameters = instance (p).getParameters();
-        return parameters != nullptr && value != nullptr && parameters->textToValue (id, display, *value);
+        return value != nullptr && withParameters (p, false, [&] (ClapParameters& parameters) { return parameters.textToValue (id, display, *value); });
     },
     [] (const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out)
     {
-        instance (p).flushParameters (in, out);
+        ignoringExceptions ([&] { instance (p).flushParameters (in, out); });
     },
 };
 
 const clap_plugin_state_t state {
-    [] (const clap_plugin_t* p, const clap_ostream_t* stream) { return stream != nullptr && instance (p).saveState (*stream); },
-    [] (const clap_plugin_t* p, const clap_istream_t* stream) { return stream != nullptr && instance (p).loadState (*stream); },
+    [] (const clap_plugin_t* p, const clap_ostream_t* stream)
+    {
+        return stream != nullptr && refusingOnException (false, [&] { return instance (p).saveState (*stream); });
+    },
+    [] (const clap_plugin_t* p, const clap_istream_t* stream)
+    {
+        return stream != nullptr && refusingOnException (false, [&] { return instance (p).loadState (*stream); });
+    },
 };
 
 const clap_plugin_latency_t latency {
-    [] (const clap_plugin_t* p) { return instance (p).latency(); },
+    [] (const clap_plugin_t* p) { return refusingOnException (0u, [&] { return instance (p).latency(); }); },
 };
 
 const clap_plugin_tail_t tail {
-    [] (const clap_plugin_t* p) { return instance (p).tail(); },
+    [] (const clap_plugin_t* p) { return refusingOnException (0u, [&] { return instance (p).tail(); }); },
 };
 
 // The gui exists from init() on; a host that asks earlier gets a refusal.
 template <typename Result, typename Call>
 Result withGui (const clap_plugin_t* p, Result refusal, Call&& call)
 {
-    auto* gui = instance (p).getGui();
-    return gui != nullptr ? call (*gui) : refusal;
+    return refusingOnException (refusal, [&]
+    {
+        auto* gui = instance (p).getGui();
+        return gui != nullptr ? call (*gui) : refusal;
+    });
 }
 
 const clap_plugin_gui_t gui {
@@ -139,16 +158,22 @@ const clap_plugin_gui_t gui {
 const clap_plugin_timer_support_t timerSupport {
     [] (const clap_plugin_t* p, clap_id timerId)
     {
-        if (auto* loop = instance (p).getMessageLoop())
-            loop->onTimer (timerId);
+        ignoringExceptions ([&]
+        {
+            if (auto* loop = instance (p).getMessageLoop())
+                loop->onTimer (timerId);
+        });
     },
 };
 
 const clap_plugin_posix_fd_support_t fdSupport {
     [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t)
     {
-        if (auto* loop = instance (p).getMessageLoop())
-            loop->onFd (fd);
+        ignoringExceptions ([&]
+        {
+            if (auto* loop = instance (p).getMessageLoop())
+                loop->onFd (fd);
+        });
     },
 };
 

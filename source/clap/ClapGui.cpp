@@ -1,5 +1,7 @@
 #include "ClapGui.h"
 
+#include "editor/EditorScale.h"
+
 #include <cstring>
 
 ClapGui::ClapGui (juce::AudioProcessor& p, const ClapHost& h, const ClapMessageLoop& loop)
@@ -50,7 +52,9 @@ void ClapGui::destroy()
 
 bool ClapGui::setScale (double newScale)
 {
-    if (newScale <= 0.0 || ! std::isfinite (newScale))
+    // A scale the editor cannot draw at is refused; the host then scales
+    // (or not) on its own, as CLAP lets it.
+    if (! EditorScale::isUsable (newScale))
         return false;
 
     scale = newScale;

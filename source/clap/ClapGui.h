@@ -9,7 +9,8 @@
 // Created only when the instance's host runs JUCE's message loop on its main
 // thread (ClapMessageLoop), since JUCE components must live on the message
 // thread. Floating windows are not offered. Sizes are the host's pixels; the editor's
-// constrainer decides which sizes are allowed.
+// constrainer decides which sizes are allowed, at the host's scale, which is
+// taken only within EditorScale's range.
 class ClapGui
 {
 public:

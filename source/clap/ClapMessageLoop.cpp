@@ -4,6 +4,8 @@
 
 #include "ClapMessageLoop.h"
 
+#include <exception>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <juce_audio_plugin_client/detail/juce_LinuxMessageThread.h>
@@ -140,12 +142,33 @@ bool ClapMessageLoop::isDrivenByHost() const noexcept { return impl->isDrivenByH
 
 void ClapMessageLoop::callOnMessageThread (const std::function<void()>& call) const
 {
-    // Calls at once when this is the message thread already.
+    struct Job
+    {
+        const std::function<void()>& call;
+        std::exception_ptr failure;
+    } job { call, {} };
+
+    // Calls at once when this is the message thread already. What the call
+    // throws on JUCE's own thread is thrown again here, to the caller, rather
+    // than ending JUCE's thread.
     juce::MessageManager::getInstance()->callFunctionOnMessageThread ([] (void* data) -> void*
     {
-        (*static_cast<const std::function<void()>*> (data))();
+        auto& j = *static_cast<Job*> (data);
+
+        try
+        {
+            j.call();
+        }
+        catch (...)
+        {
+            j.failure = std::current_exception();
+        }
+
         return nullptr;
-    }, const_cast<std::function<void()>*> (&call));
+    }, &job);
+
+    if (job.failure != nullptr)
+        std::rethrow_exception (job.failure);
 }
 
 void ClapMessageLoop::onTimer (clap_id timerId) { impl->onTimer (timerId); }

@@ -1,7 +1,10 @@
 #include "ClapParameters.h"
 
+#include "processor/NumberText.h"
+
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 ClapParameters::ClapParameters (juce::AudioProcessor& p, const ClapHost& h) : processor (p), host (h)
@@ -86,10 +89,12 @@ bool ClapParameters::valueToText (clap_id id, double value, char* display, uint3
 {
     auto* parameter = find (id);
 
-    if (parameter == nullptr || display == nullptr || size == 0)
+    // A NaN names no value; JUCE's range would assert on it.
+    if (parameter == nullptr || display == nullptr || size == 0 || std::isnan (value))
         return false;
 
-    const auto normalised = juce::jlimit (0.0f, 1.0f, (float) value);
+    // Limited before it becomes a float, which cannot hold every double.
+    const auto normalised = (float) juce::jlimit (0.0, 1.0, value);
     parameter->getText (normalised, (int) size - 1).copyToUTF8 (display, size);
     return true;
 }
@@ -98,13 +103,16 @@ bool ClapParameters::textToValue (clap_id id, const char* display, double& value
 {
     auto* parameter = find (id);
 
-    if (parameter == nullptr || display == nullptr)
+    // Text that is not UTF-8 is no text of a value (and JUCE asserts on it).
+    if (parameter == nullptr || display == nullptr
+        || ! juce::CharPointer_UTF8::isValidString (display, std::numeric_limits<int>::max()))
         return false;
 
     const auto text = juce::String::fromUTF8 (display);
 
-    // A text that reads as NaN names no value.
-    if (std::isnan (text.getDoubleValue()))
+    // A continuous value is a number: a text that holds none is refused
+    // rather than read as 0.
+    if (! parameter->isDiscrete() && ! parameter->isBoolean() && ! readsAsNumber (text, parameter->getLabel()))
         return false;
 
     auto normalised = parameter->getValueForText (text);
@@ -189,7 +197,7 @@ void ClapParameters::applyEvent (const clap_event_header_t& header)
     if (std::isnan (event.value))
         return;
 
-    const auto value = juce::jlimit (0.0f, 1.0f, (float) event.value);
+    const auto value = (float) juce::jlimit (0.0, 1.0, event.value);
 
     if (juce::exactlyEqual (parameter->getValue(), value))
         return;

@@ -68,8 +68,8 @@ public:
     void applyFromHost (Change&& change)
     {
         applyingHostChange = true;
+        const juce::ScopeGuard done { [this] { applyingHostChange = false; } };
         change();
-        applyingHostChange = false;
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "ClapPlugin.h"
 
+#include "ClapCallGuard.h"
 #include "ClapDescriptor.h"
 #include "ClapExtensions.h"
 #include "ClapState.h"
@@ -11,35 +12,62 @@
 
 namespace
 {
-bool pluginInit (const clap_plugin_t* p) { return ClapPlugin::from (p).init(); }
+using ClapCallGuard::ignoringExceptions;
+using ClapCallGuard::refusingOnException;
+
+bool pluginInit (const clap_plugin_t* p)
+{
+    return refusingOnException (false, [&] { return ClapPlugin::from (p).init(); });
+}
 
 void pluginDestroy (const clap_plugin_t* p)
 {
     // The host hands back the instance that create_plugin gave it.
-    std::unique_ptr<ClapPlugin> owned (&ClapPlugin::from (p));
+    ignoringExceptions ([&] { std::unique_ptr<ClapPlugin> owned (&ClapPlugin::from (p)); });
 }
 
 bool pluginActivate (const clap_plugin_t* p, double rate, uint32_t, uint32_t maxFrames)
 {
-    return ClapPlugin::from (p).activate (rate, maxFrames);
+    return refusingOnException (false, [&] { return ClapPlugin::from (p).activate (rate, maxFrames); });
 }
 
-void pluginDeactivate (const clap_plugin_t* p) { ClapPlugin::from (p).deactivate(); }
-bool pluginStartProcessing (const clap_plugin_t* p) { return ClapPlugin::from (p).startProcessing(); }
-void pluginStopProcessing (const clap_plugin_t* p) { ClapPlugin::from (p).stopProcessing(); }
-void pluginReset (const clap_plugin_t* p) { ClapPlugin::from (p).reset(); }
+void pluginDeactivate (const clap_plugin_t* p)
+{
+    ignoringExceptions ([&] { ClapPlugin::from (p).deactivate(); });
+}
+
+bool pluginStartProcessing (const clap_plugin_t* p)
+{
+    return refusingOnException (false, [&] { return ClapPlugin::from (p).startProcessing(); });
+}
+
+void pluginStopProcessing (const clap_plugin_t* p)
+{
+    ignoringExceptions ([&] { ClapPlugin::from (p).stopProcessing(); });
+}
+
+void pluginReset (const clap_plugin_t* p)
+{
+    ignoringExceptions ([&] { ClapPlugin::from (p).reset(); });
+}
 
 clap_process_status pluginProcess (const clap_plugin_t* p, const clap_process_t* process)
 {
-    return process != nullptr ? ClapPlugin::from (p).process (*process) : CLAP_PROCESS_ERROR;
+    return refusingOnException<clap_process_status> (CLAP_PROCESS_ERROR, [&]
+    {
+        return process != nullptr ? ClapPlugin::from (p).process (*process) : CLAP_PROCESS_ERROR;
+    });
 }
 
 const void* pluginGetExtension (const clap_plugin_t*, const char* id) { return ClapExtensions::find (id); }
 
 void pluginOnMainThread (const clap_plugin_t* p)
 {
-    if (auto* parameters = ClapPlugin::from (p).getParameters())
-        parameters->onMainThread();
+    ignoringExceptions ([&]
+    {
+        if (auto* parameters = ClapPlugin::from (p).getParameters())
+            parameters->onMainThread();
+    });
 }
 } // namespace
 
@@ -66,6 +94,11 @@ ClapPlugin::~ClapPlugin()
     if (active)
         deactivate();
 
+    releaseProcessor();
+}
+
+void ClapPlugin::releaseProcessor()
+{
     // Where the processor was made: its parameter state's timer runs there.
     if (messageLoop != nullptr)
         messageLoop->callOnMessageThread ([this]
@@ -90,23 +123,35 @@ bool ClapPlugin::init()
 
     host.queryExtensions();
 
-    // JUCE must be running before the processor is made: its parameter state
-    // starts a timer, whose callbacks come on JUCE's message thread. In a host
-    // that does not run JUCE's loop that is JUCE's own thread, not this one.
-    messageLoop = std::make_unique<ClapMessageLoop> (host);
-    messageLoop->callOnMessageThread ([this] { processor.reset (createPluginFilter()); });
+    try
+    {
+        // JUCE must be running before the processor is made: its parameter state
+        // starts a timer, whose callbacks come on JUCE's message thread. In a host
+        // that does not run JUCE's loop that is JUCE's own thread, not this one.
+        if (messageLoop == nullptr)
+            messageLoop = std::make_unique<ClapMessageLoop> (host);
 
-    if (processor == nullptr)
-        return false;
+        messageLoop->callOnMessageThread ([this] { processor.reset (createPluginFilter()); });
 
-    // Both ports are stereo; the processor starts with that layout.
-    if (processor->getMainBusNumInputChannels() != numChannels || processor->getMainBusNumOutputChannels() != numChannels)
-        return false;
+        if (processor == nullptr)
+            return false;
 
-    processor->setPlayHead (&playHead);
-    parameters = std::make_unique<ClapParameters> (*processor, host);
-    gui = std::make_unique<ClapGui> (*processor, host, *messageLoop);
-    return true;
+        // Both ports are stereo; the processor starts with that layout.
+        if (processor->getMainBusNumInputChannels() != numChannels || processor->getMainBusNumOutputChannels() != numChannels)
+            return false;
+
+        processor->setPlayHead (&playHead);
+        parameters = std::make_unique<ClapParameters> (*processor, host);
+        gui = std::make_unique<ClapGui> (*processor, host, *messageLoop);
+        return true;
+    }
+    catch (...)
+    {
+        // Whatever was made goes again: an instance without all its parts
+        // refuses everything but destroy().
+        releaseProcessor();
+        throw;
+    }
 }
 
 bool ClapPlugin::activate (double rate, uint32_t maxFrames)

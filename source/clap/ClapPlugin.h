@@ -56,6 +56,7 @@ private:
     static constexpr int numChannels = 2;
 
     clap_process_status processBlock (const clap_process_t& process, float* const* outputs, uint32_t numFrames);
+    void releaseProcessor();
 
     ClapHost host;
     clap_plugin_t plugin;

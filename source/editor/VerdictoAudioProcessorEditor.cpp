@@ -1,5 +1,7 @@
 #include "editor/VerdictoAudioProcessorEditor.h"
 
+#include "editor/EditorScale.h"
+
 #include <cmath>
 
 namespace
@@ -114,6 +116,14 @@ VerdictoAudioProcessorEditor::VerdictoAudioProcessorEditor (VerdictoAudioProcess
 VerdictoAudioProcessorEditor::~VerdictoAudioProcessorEditor()
 {
     stopTimer();
+}
+
+void VerdictoAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    // A host that asks for more than the editor can draw gets the nearest it
+    // can; one that names no scale at all changes nothing.
+    if (const auto usable = EditorScale::nearestUsable ((double) newScale))
+        juce::AudioProcessorEditor::setScaleFactor ((float) *usable);
 }
 
 //==============================================================================

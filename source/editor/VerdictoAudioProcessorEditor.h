@@ -44,6 +44,10 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
+    // The host's scale for the window (JUCE's VST3 client hands on the view's
+    // content scale as the host sent it): held within EditorScale's range.
+    void setScaleFactor (float newScale) override;
+
     // Lights the pads that sound and refreshes the report; public so that the
     // editor can be stepped without waiting for the message loop.
     void timerCallback() override;

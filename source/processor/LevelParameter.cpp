@@ -1,5 +1,7 @@
 #include "LevelParameter.h"
 
+#include "NumberText.h"
+
 #include <cmath>
 
 float levelFrom0To1 (float, float, float x)
@@ -35,11 +37,11 @@ LevelParameter::LevelParameter()
 
 float LevelParameter::getValueForText (const juce::String& text) const
 {
-    // JUCE's own reading of the text, as for any float parameter.
-    const auto decibels = text.getFloatValue();
-
-    if (std::isnan (decibels))
+    // A text that holds no number leaves the value where it is: this answer
+    // cannot say "unreadable", and JUCE's reading would make it 0 dB.
+    if (! readsAsNumber (text, getLabel()))
         return convertTo0to1 (get());
 
-    return convertTo0to1 (decibels);
+    // JUCE's own reading of the text, as for any float parameter.
+    return convertTo0to1 (text.getFloatValue());
 }

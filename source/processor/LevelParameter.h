@@ -11,8 +11,9 @@ float levelFrom0To1 (float rangeStart, float rangeEnd, float normalised);
 float levelTo0To1 (float rangeStart, float rangeEnd, float decibels);
 
 // "level" itself: JUCE's continuous float parameter over that mapping, whose
-// value stays a number on every route. A text that reads as no number at all
-// ("nan") leaves the value where it is rather than handing the host a NaN.
+// value stays a number on every route. A text that holds no number ("abc",
+// "", "nan") leaves the value where it is rather than handing the host 0 dB
+// or a NaN.
 class LevelParameter : public juce::AudioParameterFloat
 {
 public:

@@ -9,6 +9,27 @@ namespace
 {
 constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!"
 
+// JUCE's own parser reads a name as a run of ASCII letters, digits and
+// "_-.:" (beyond ASCII it asks the C library, whose answer depends on the
+// locale). A tree that keeps any other name is written back into a state
+// that JUCE-based readers, this plug-in's older versions among them, refuse.
+bool isNameJuceReads (const XML_Char* name)
+{
+    if (name == nullptr || *name == 0)
+        return false;
+
+    for (auto* c = name; *c != 0; ++c)
+    {
+        const auto ch = (unsigned char) *c;
+        const auto isAsciiLetterOrDigit = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+
+        if (! isAsciiLetterOrDigit && ch != '_' && ch != '-' && ch != '.' && ch != ':')
+            return false;
+    }
+
+    return true;
+}
+
 // Builds the tree as JUCE's parser does: attributes in document order, one
 // text element per run of character data (comments do not split a run)
 // unless the run is only whitespace, one text element per CDATA section.
@@ -80,10 +101,19 @@ private:
 
         self.flushText();
 
-        if ((int) self.open.size() >= StateXmlReader::maxDepth)
+        if ((int) self.open.size() >= StateXmlReader::maxDepth || ! isNameJuceReads (name))
         {
             self.fail();
             return;
+        }
+
+        for (auto** a = attributes; a[0] != nullptr; a += 2)
+        {
+            if (! isNameJuceReads (a[0]))
+            {
+                self.fail();
+                return;
+            }
         }
 
         const auto tag = juce::String::fromUTF8 (name);

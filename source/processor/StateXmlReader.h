@@ -23,6 +23,7 @@ public:
 
     // A whole XML document in UTF-8; the text ends at its first zero byte.
     // Document type declarations are refused, as is anything expat finds
-    // not well-formed; what follows the root element is ignored.
+    // not well-formed and any element or attribute name that JUCE's own
+    // parser would not read back; what follows the root element is ignored.
     static std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes);
 };

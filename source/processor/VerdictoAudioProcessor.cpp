@@ -5,6 +5,7 @@
 #include "editor/VerdictoAudioProcessorEditor.h"
 #include "StateXmlReader.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -20,6 +21,20 @@ float meanRms (const juce::AudioBuffer<float>& buffer, int numChannels, int numS
 
     for (int ch = 0; ch < numChannels; ++ch)
         sum += buffer.getRMSLevel (ch, 0, numSamples);
+
+    return sum / (float) numChannels;
+}
+
+// The same from each channel's sum of squares over numSamples samples.
+float meanRms (const std::vector<double>& energy, int numChannels, int numSamples)
+{
+    if (numChannels <= 0)
+        return 0.0f;
+
+    auto sum = 0.0f;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        sum += numSamples > 0 ? (float) std::sqrt (energy[(size_t) ch] / numSamples) : 0.0f;
 
     return sum / (float) numChannels;
 }
@@ -69,7 +84,8 @@ void VerdictoAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
         soundpad.prepare (sampleRate);
     }
 
-    padMixBuffer.setSize (2, juce::jmax (0, samplesPerBlock));
+    padMixBuffer.setSize (2, juce::jlimit (0, maxPadMixSamples, samplesPerBlock));
+    padMixEnergy.assign (2, 0.0);
 }
 
 void VerdictoAudioProcessor::releaseResources()
@@ -107,30 +123,55 @@ void VerdictoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     inputRms.store (meanRms (buffer, numChannels, numSamples));
     inputPeak.store (peak);
 
-    // Reuses the prepared memory for any block that fits in it.
-    padMixBuffer.setSize (numChannels, numSamples, false, false, true);
-    padMixBuffer.clear();
-
-    for (auto& voice : soundpad.voices)
-        voice.mixInto (padMixBuffer, numSamples, 1.0f);
-
     const auto levelDb = parameters.getRawParameterValue ("level")->load();
-    padMixBuffer.applyGain (juce::Decibels::decibelsToGain (levelDb) * padMakeupGain);
+    const auto padGain = juce::Decibels::decibelsToGain (levelDb) * padMakeupGain;
 
-    // Pads that fit full scale one by one can still add up beyond it.
-    for (int ch = 0; ch < numChannels; ++ch)
+    // Only a block with more channels than prepared needs memory here.
+    if (padMixEnergy.size() < (size_t) numChannels)
+        padMixEnergy.resize ((size_t) numChannels);
+
+    std::fill_n (padMixEnergy.begin(), numChannels, 0.0);
+
+    // A block longer than the stretch is mixed one stretch after the other,
+    // as if the host had sent it in pieces. Every block, even an empty one,
+    // has a first stretch: the voices take their triggers there.
+    for (int start = 0;;)
     {
-        auto* samples = padMixBuffer.getWritePointer (ch);
+        const auto length = juce::jmin (numSamples - start, maxPadMixSamples);
 
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = juce::jlimit (-1.0f, 1.0f, samples[i]);
+        // Reuses the prepared memory for any stretch that fits in it.
+        padMixBuffer.setSize (numChannels, length, false, false, true);
+        padMixBuffer.clear();
+
+        for (auto& voice : soundpad.voices)
+            voice.mixInto (padMixBuffer, length, 1.0f);
+
+        padMixBuffer.applyGain (padGain);
+
+        // Pads that fit full scale one by one can still add up beyond it.
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* samples = padMixBuffer.getWritePointer (ch);
+
+            for (int i = 0; i < length; ++i)
+                samples[i] = juce::jlimit (-1.0f, 1.0f, samples[i]);
+        }
+
+        // The dry signal is only ever added to, never scaled or clipped.
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto rms = (double) padMixBuffer.getRMSLevel (ch, 0, length);
+            padMixEnergy[(size_t) ch] += rms * rms * length;
+            buffer.addFrom (ch, start, padMixBuffer, ch, 0, length);
+        }
+
+        start += length;
+
+        if (start >= numSamples)
+            break;
     }
 
-    padMixRms.store (meanRms (padMixBuffer, numChannels, numSamples));
-
-    // The dry signal is only ever added to, never scaled or clipped.
-    for (int ch = 0; ch < numChannels; ++ch)
-        buffer.addFrom (ch, 0, padMixBuffer, ch, 0, numSamples);
+    padMixRms.store (meanRms (padMixEnergy, numChannels, numSamples));
 
     // The bell stays out of "level", the clip and the pad meter.
     soundpad.bellVoice.mixInto (buffer, numSamples, bellGain);

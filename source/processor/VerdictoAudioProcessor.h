@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <vector>
 
 class VerdictoAudioProcessor : public juce::AudioProcessor
 {
@@ -50,9 +51,18 @@ public:
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // The pads are mixed in stretches of at most this many samples. A host may
+    // announce blocks of up to 2^31 - 1 samples; the pad mix's memory stays
+    // bounded whatever it announces or sends.
+    static constexpr int maxPadMixSamples = 8192;
+
     // The pads are mixed here before gain and clip; sized in prepareToPlay so
     // that blocks up to the announced size need no memory on the audio thread.
     juce::AudioBuffer<float> padMixBuffer;
+
+    // Per channel, the sum of the squared pad mix over the block so far, for
+    // a block mixed in more than one stretch; sized with padMixBuffer.
+    std::vector<double> padMixEnergy;
 
     // The rate the pads were last prepared for; absurd rates never get here.
     double preparedSampleRate = 44100.0;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <string>
 
 using namespace ClapHostTestSupport;
@@ -189,6 +190,56 @@ TEST_F (ClapHostGui, ResizesOnlyToSizesTheEditorAllows)
     }
 
     EXPECT_TRUE (host.resizeRequests.empty()) << "sizes the host set are not asked back of it";
+    gui->destroy (plugin);
+}
+
+// A host may offer any scale. The editor takes those it can draw at (half to
+// four times) and refuses the rest, and every size it answers stays within
+// its own limits times the scale it took.
+TEST_F (ClapHostGui, TakesOnlyScalesItCanDrawAndKeepsEverySizeWithinThem)
+{
+    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+
+    const auto sizesStayWithin = [&] (double scale)
+    {
+        const auto within = [&] (uint32_t width, uint32_t height)
+        {
+            return width >= 375.0 * scale - 1.0 && width <= 1500.0 * scale + 1.0
+                && height >= 250.0 * scale - 1.0 && height <= 1000.0 * scale + 1.0;
+        };
+
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE (gui->get_size (plugin, &width, &height));
+        EXPECT_TRUE (within (width, height)) << "at " << scale << ": " << width << " x " << height;
+        EXPECT_NEAR (width, 1050.0 * scale, 1.0) << scale;
+
+        for (const auto& [w, h] : { std::pair { 0u, 0u }, std::pair { 1u, 1u }, std::pair { 1050u, 700u },
+                                    std::pair { 100000u, 100000u }, std::pair { UINT32_MAX, UINT32_MAX } })
+        {
+            width = w;
+            height = h;
+            ASSERT_TRUE (gui->adjust_size (plugin, &width, &height));
+            EXPECT_TRUE (within (width, height)) << "at " << scale << ", " << w << " x " << h << " gave " << width << " x " << height;
+        }
+    };
+
+    for (const auto scale : { 0.5, 1.0, 2.5, 4.0, 1.5 })
+    {
+        EXPECT_TRUE (gui->set_scale (plugin, scale)) << scale;
+        sizesStayWithin (scale);
+    }
+
+    for (const auto scale : { 0.0, -1.0, 0.49, 4.01, 8.0, 26.0, 28.0, 1.0e300, 1.0e-300,
+                              std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        EXPECT_FALSE (gui->set_scale (plugin, scale)) << scale;
+        sizesStayWithin (1.5);
+    }
+
+    // The editor opens at the scale it took.
+    gui->destroy (plugin);
+    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+    sizesStayWithin (1.5);
     gui->destroy (plugin);
 }
 

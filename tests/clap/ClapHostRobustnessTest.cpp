@@ -238,3 +238,46 @@ TEST_F (ClapHostRobustness, TextsSurviveTheRoundTrip)
 
     EXPECT_EQ (mismatches, 0);
 }
+
+// A host's text field: a text that holds no number is refused rather than
+// read as 0 dB; what the plug-in writes, or a user types, still reads. A value
+// that is no number has no text.
+TEST_F (ClapHostRobustness, TextsWithoutANumberAndValuesThatAreNoneAreRefused)
+{
+    flushLevel (0.25);
+
+    for (const auto* text : { "abc", "", "   ", "0x10", "dB", "--5", "+-5", "- 5", ".", "e5", "inf", "6abc", "1,5",
+                              "\xff", "-6\xc3", "\xc0\xaf", "\xe2\x82" })
+    {
+        auto value = -1.0;
+        EXPECT_FALSE (params().text_to_value (&plugin(), levelId, text, &value)) << text;
+    }
+
+    const struct { const char* text; double value; } readable[] = {
+        { "-6", 0.47 }, { "-6 dB", 0.47 }, { "-6.0000000", 0.47 }, { "  -6db", 0.47 }, { "+3", 0.75 },
+        { "3dB", 0.75 }, { "-5e1", 0.25 }, { "-50.", 0.25 }, { "0", 0.5 }, { "20", 1.0 }, { "-300", 0.0 },
+    };
+
+    for (const auto& [text, expected] : readable)
+    {
+        auto value = -1.0;
+        ASSERT_TRUE (params().text_to_value (&plugin(), levelId, text, &value)) << text;
+        EXPECT_NEAR (value, expected, 1.0e-6) << text;
+    }
+
+    char text[64] {};
+    EXPECT_FALSE (params().value_to_text (&plugin(), levelId, std::numeric_limits<double>::quiet_NaN(), text, sizeof (text)));
+
+    const struct { double value; const char* text; } outside[] = {
+        { 1.0e300, "6.0000000" }, { std::numeric_limits<double>::infinity(), "6.0000000" },
+        { -1.0e300, "-100.0000000" }, { -std::numeric_limits<double>::infinity(), "-100.0000000" },
+    };
+
+    for (const auto& [value, expected] : outside)
+    {
+        ASSERT_TRUE (params().value_to_text (&plugin(), levelId, value, text, sizeof (text))) << value;
+        EXPECT_STREQ (text, expected) << value;
+    }
+
+    EXPECT_DOUBLE_EQ (level(), 0.25);
+}

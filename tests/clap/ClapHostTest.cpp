@@ -283,6 +283,76 @@ TEST_F (ClapHost, ProcessingAllocatesNothing)
     plugin.deactivate (&plugin);
 }
 
+// A host may allow blocks of up to 2^31 - 1 frames. The instance prepares
+// without asking for memory in proportion (under an address-space limit such
+// a request fails), and a block far longer than any the pads are mixed in at
+// once passes through whole.
+TEST_F (ClapHost, ActivatesForTheLongestBlocksAHostMayAllow)
+{
+    ClapTestHost host;
+    const auto& plugin = create (host);
+
+    {
+        const AllocationCounter::Limit limit (64u << 20);
+        ASSERT_TRUE (plugin.activate (&plugin, 48000.0, 1, INT32_MAX));
+    }
+
+    host.onAudioThread ([&]
+    {
+        plugin.start_processing (&plugin);
+
+        for (const auto frames : { 100000u, 1u, 8193u })
+        {
+            StereoBlock audio (frames, false, frames);
+            EXPECT_EQ (process (plugin, { audio }), CLAP_PROCESS_CONTINUE) << frames;
+            EXPECT_TRUE (audio.outputMatchesInput()) << frames;
+        }
+
+        plugin.stop_processing (&plugin);
+    });
+
+    plugin.deactivate (&plugin);
+
+    if (! AllocationCounter::Limit::isEnforced())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be limited: activation was not checked under the limit";
+}
+
+// A host under an address-space limit: a call that cannot get its memory is
+// refused, and the host and the instance go on as before.
+TEST_F (ClapHost, ACallThatRunsOutOfMemoryIsRefused)
+{
+    if (! AllocationCounter::Limit::isEnforced())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be limited";
+
+    ClapTestHost host;
+    const auto& plugin = create (host);
+    setLevel (host, 0.75);
+
+    // Well within what the plug-in reads from a host's stream, but more than
+    // this host lets one allocation have.
+    MemoryInStream large (stateBlock (R"(<Parameters><PARAM id="level" value="0.0"/>)" + std::string (4u << 20, ' ') + "</Parameters>"));
+
+    {
+        const AllocationCounter::Limit limit (1u << 20);
+        EXPECT_FALSE (state (host).load (&plugin, large.get()));
+    }
+
+    EXPECT_DOUBLE_EQ (levelOf (host), 0.75);
+    EXPECT_TRUE (load (host, stateBlock (R"(<Parameters><PARAM id="level" value="-50.0"/></Parameters>)")));
+    EXPECT_DOUBLE_EQ (levelOf (host), 0.25);
+
+    ASSERT_TRUE (plugin.activate (&plugin, 44100.0, 1, 256));
+    host.onAudioThread ([&]
+    {
+        plugin.start_processing (&plugin);
+        StereoBlock audio (256, true, 4);
+        EXPECT_EQ (process (plugin, { audio }), CLAP_PROCESS_CONTINUE);
+        EXPECT_TRUE (audio.outputMatchesInput());
+        plugin.stop_processing (&plugin);
+    });
+    plugin.deactivate (&plugin);
+}
+
 //==============================================================================
 TEST_F (ClapHost, LevelIsOneNormalisedAutomatableParameter)
 {

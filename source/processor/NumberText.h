@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Whether a text typed for a numeric value holds one: optional spaces and one
+// sign, decimal digits with an optional fraction and exponent, and then
+// nothing, a space, or the value's unit. juce::String::getFloatValue reads
+// whatever it cannot read as 0, so without this a typo ("abc", "--5", "0x10")
+// would set the value to 0 rather than leave it alone.
+inline bool readsAsNumber (const juce::String& text, const juce::String& unit)
+{
+    const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
+
+    auto p = text.getCharPointer();
+    p.incrementToEndOfWhitespace();
+
+    if (*p == '+' || *p == '-')
+        ++p;
+
+    auto digits = 0;
+
+    for (; isDigit (*p); ++p)
+        ++digits;
+
+    if (*p == '.')
+        for (++p; isDigit (*p); ++p)
+            ++digits;
+
+    if (digits == 0)
+        return false;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        auto exponent = p + 1;
+
+        if (*exponent == '+' || *exponent == '-')
+            ++exponent;
+
+        if (isDigit (*exponent))
+            for (p = exponent; isDigit (*p); ++p) {}
+    }
+
+    const juce::String rest (p);
+    return rest.isEmpty() || juce::CharacterFunctions::isWhitespace (rest[0])
+        || (unit.isNotEmpty() && rest.equalsIgnoreCase (unit));
+}
