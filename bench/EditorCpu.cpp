@@ -11,6 +11,7 @@
 // user would) and measures the analysis and the verdict. Run by scripts/editor-cpu.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "gui/HostWindow.h"
 #include "gui/ProcessUsage.h"
 #include "gui/XDisplay.h"
 
@@ -82,35 +83,6 @@ private:
     int blockSize;
     std::atomic<bool> running { true };
     std::thread thread;
-};
-
-class HostWindow : public juce::Component
-{
-public:
-    explicit HostWindow (juce::AudioProcessorEditor* e) : editor (e)
-    {
-        setOpaque (true);
-        addAndMakeVisible (*editor);
-        setBounds (0, 0, editor->getWidth(), editor->getHeight());
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HostWindow() override { editor.reset(); }
-
-    juce::AudioProcessorEditor& getEditor() { return *editor; }
-
-    XDisplay::Window nativeWindow() const
-    {
-        return getPeer() != nullptr ? (XDisplay::Window) (juce::pointer_sized_int) getPeer()->getNativeHandle() : 0;
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
-
-private:
-    void childBoundsChanged (juce::Component*) override { setSize (editor->getWidth(), editor->getHeight()); }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
 void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
@@ -197,7 +169,7 @@ int run (const juce::String& bundlePath, int width, double seconds, bool isVerdi
         print ("verdict", measure (audio, seconds));
     }
 
-    window.reset();
+    HostWindow::close (window);
     pump (200);
     audioThread.reset();
     plugin->releaseResources();

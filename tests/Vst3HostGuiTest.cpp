@@ -10,6 +10,7 @@
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 #undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
 
+#include "gui/HostWindow.h"
 #include "gui/ProcessUsage.h"
 #include "gui/XDisplay.h"
 
@@ -109,50 +110,6 @@ private:
     std::thread thread;
 };
 
-// The host's own top-level window, at the screen's top-left corner, holding
-// the plug-in's view and following its size.
-class HostWindow : public juce::Component
-{
-public:
-    explicit HostWindow (juce::AudioProcessorEditor* e) : editor (e)
-    {
-        setOpaque (true);
-        addAndMakeVisible (*editor);
-        setBounds (0, 0, editor->getWidth(), editor->getHeight());
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HostWindow() override { editor.reset(); }
-
-    juce::AudioProcessorEditor& getEditor() { return *editor; }
-
-    // JUCE's host side embeds the plug-in's X window through an
-    // XEmbedComponent, which answers each configure event of that window by
-    // posting a call to itself. Deleted with such a call still queued, it
-    // leaves the call pointing at freed memory (seen under load). Letting go
-    // of the plug-in's window first stops those events; the calls already
-    // posted must then run before the view is deleted.
-    void releasePluginWindow()
-    {
-        for (auto* child : editor->getChildren())
-            if (auto* embedded = dynamic_cast<juce::XEmbedComponent*> (child))
-                embedded->removeClient();
-    }
-
-    XDisplay::Window nativeWindow() const
-    {
-        return getPeer() != nullptr ? (XDisplay::Window) (juce::pointer_sized_int) getPeer()->getNativeHandle() : 0;
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
-
-private:
-    void childBoundsChanged (juce::Component*) override { setSize (editor->getWidth(), editor->getHeight()); }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-};
-
 class Vst3HostGui : public ::testing::Test
 {
 protected:
@@ -247,28 +204,10 @@ protected:
         window = std::make_unique<HostWindow> (plugin->createEditorIfNeeded());
     }
 
-    // Closes the window as a careful host does: see HostWindow::releasePluginWindow.
     void closeWindow()
     {
-        if (window != nullptr)
-        {
-            window->releasePluginWindow();
-            runPostedCalls();
-        }
-
-        window.reset();
+        HostWindow::close (window);
         pump();
-    }
-
-    // Returns once every call posted to the message queue so far has run:
-    // the queue runs its calls in the order they were posted.
-    static void runPostedCalls()
-    {
-        auto done = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([done] { *done = true; });
-
-        while (! *done)
-            pump (1);
     }
 
     // The plug-in's own X window, inside the host's, once it is shown.
