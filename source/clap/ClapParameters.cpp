@@ -103,9 +103,16 @@ bool ClapParameters::textToValue (clap_id id, const char* display, double& value
 {
     auto* parameter = find (id);
 
+    if (parameter == nullptr || display == nullptr)
+        return false;
+
     // Text that is not UTF-8 is no text of a value (and JUCE asserts on it).
-    if (parameter == nullptr || display == nullptr
-        || ! juce::CharPointer_UTF8::isValidString (display, std::numeric_limits<int>::max()))
+    // The check is bounded by the text's own length: given more, it reads the
+    // continuation bytes of a sequence cut short by the terminator past it.
+    const auto length = std::strlen (display);
+
+    if (length > (size_t) std::numeric_limits<int>::max()
+        || ! juce::CharPointer_UTF8::isValidString (display, (int) length))
         return false;
 
     const auto text = juce::String::fromUTF8 (display);
