@@ -52,6 +52,15 @@ protected:
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
 };
+// A stereo block of full-scale noise, as a host's input might be.
+juce::AudioBuffer<float> noiseBlock (juce::Random& random, int size)
+{
+    juce::AudioBuffer<float> buffer (2, size);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < size; ++i)
+            buffer.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
+    return buffer;
+}
 } // namespace
 
 TEST_F (Vst3Host, DescriptionNamesThePlugin)
@@ -136,10 +145,7 @@ TEST_F (Vst3Host, PassesAudioThroughBitForBitWhileNoPadIsTriggered)
         // Hosts may send shorter blocks than they announced.
         for (const auto size : { block, block, 1, block / 2, 17, block })
         {
-            juce::AudioBuffer<float> buffer (2, size);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < size; ++i)
-                    buffer.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
+            auto buffer = noiseBlock (random, size);
 
             const auto input = buffer;
             instance->processBlock (buffer, midi);
@@ -165,10 +171,7 @@ TEST_F (Vst3Host, PassesVeryLongBlocksThroughWhole)
 
     for (const auto size : { announced, 100000, 8193 })
     {
-        juce::AudioBuffer<float> buffer (2, size);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < size; ++i)
-                buffer.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
+        auto buffer = noiseBlock (random, size);
 
         const auto input = buffer;
         instance->processBlock (buffer, midi);
@@ -296,11 +299,8 @@ TEST_F (Vst3Host, LevelStaysANumberOnTextAndRefusesAbsurdRates)
         instance->releaseResources();
         instance->prepareToPlay (rate, 64);
 
-        juce::AudioBuffer<float> buffer (2, 64);
         juce::Random random (3);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 64; ++i)
-                buffer.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
+        auto buffer = noiseBlock (random, 64);
 
         const auto input = buffer;
         juce::MidiBuffer midi;
