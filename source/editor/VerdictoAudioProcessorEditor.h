@@ -35,9 +35,6 @@ public:
     // module's embedded assets, so that a missing resource can be tried out.
     VerdictoAudioProcessorEditor (VerdictoAudioProcessor&, const ResourceLookup& findResource);
 
-    // The decoded pictures this editor draws with, shared with its siblings.
-    const EditorImages& getImages() const noexcept { return *images; }
-
     ~VerdictoAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
