@@ -7,6 +7,8 @@ set(VERDICTO_SOURCES
     source/editor/EditorImages.cpp
     source/editor/EditorImages.h
     source/editor/EditorScale.h
+    source/editor/MappedImageType.cpp
+    source/editor/MappedImageType.h
     source/editor/NeedleVUMeter.cpp
     source/editor/NeedleVUMeter.h
     source/editor/RotaryKnob.cpp

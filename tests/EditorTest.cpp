@@ -330,8 +330,8 @@ juce::Image renderAtHostScale (Editor& editor, float hostScale, const DirectPain
         direct->under (g, editor);
     }
 
-    // The children as JUCE paints them, through their own caches where they
-    // keep one: only the editor's own painting is replaced.
+    // The children painted straight into this context: through no copy a
+    // child might keep of itself (JUCE's setBufferedToImage).
     for (auto* child : editor.getChildren())
     {
         if (! child->isVisible())
@@ -340,11 +340,7 @@ juce::Image renderAtHostScale (Editor& editor, float hostScale, const DirectPain
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (child->getBounds());
         g.setOrigin (child->getPosition());
-
-        if (auto* cache = child->getCachedComponentImage())
-            cache->paint (g);
-        else
-            child->paintEntireComponent (g, false);
+        child->paintEntireComponent (g, false);
     }
 
     const juce::Graphics::ScopedSaveState saved (g);
@@ -1202,35 +1198,25 @@ TEST_F (EditorTest, BackgroundMatchesAStretchedDrawAtEverySize)
     }
 }
 
-// The buttons are drawn from cached copies of their pictures; the window
-// must look as if each were drawn afresh, whatever they show. Where a
-// button's edge or a translucent pixel of its image is blended twice (into
-// the copy, then over the background) the rounding may differ by one level.
-TEST_F (EditorTest, CachedButtonsLookAsIfDrawnAfresh)
+// A button's picture follows its state (lit, held, under the veil) as if it
+// were drawn afresh into the window's context, also where a host scale puts
+// its edges between device pixels.
+TEST_F (EditorTest, ButtonsLookAsIfDrawnAfreshInEveryState)
 {
+    const DirectPainting direct;
     auto editor = open();
-    std::vector<juce::Component*> buttons { &editor->getAnalyseButton() };
-
-    for (int i = 0; i < SoundpadEngine::numPads; ++i)
-        buttons.push_back (&editor->getPadButton (i));
-
-    for (auto* b : buttons)
-        EXPECT_NE (b->getCachedComponentImage(), nullptr);
 
     const auto compare = [&] (const char* what)
     {
-        SCOPED_TRACE (juce::String (what) + " at " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
-        const auto cached = render (*editor);
-
-        for (auto* b : buttons)
-            b->setBufferedToImage (false);
-
-        const auto afresh = render (*editor);
-        ASSERT_EQ (cached.getBounds(), afresh.getBounds());
-        EXPECT_LE (largestDifference (cached, afresh), 1);
-
-        for (auto* b : buttons)
-            b->setBufferedToImage (true);
+        for (auto hostScale : { 1.0f, 1.37f })
+        {
+            SCOPED_TRACE (juce::String (what) + " at " + juce::String (editor->getWidth()) + " x "
+                          + juce::String (editor->getHeight()) + ", host scale " + juce::String (hostScale));
+            const auto shown = renderAtHostScale (*editor, hostScale);
+            const auto expected = renderAtHostScale (*editor, hostScale, &direct);
+            ASSERT_EQ (shown.getBounds(), expected.getBounds());
+            EXPECT_LE (largestDifference (shown, expected), 2);
+        }
     };
 
     for (auto [w, h] : { std::pair { 1050, 700 }, { 375, 250 }, { 1500, 1000 }, { 1000, 667 } })
@@ -1238,7 +1224,7 @@ TEST_F (EditorTest, CachedButtonsLookAsIfDrawnAfresh)
         editor->setSize (w, h);
         compare ("idle");
 
-        // Lit and pressed after a first cached draw: the copies follow.
+        // Lit and pressed after a first draw: the pictures follow.
         editor->getPadButton (4).setLit (true);
         compare ("a pad lit");
         auto& pad = editor->getPadButton (0);

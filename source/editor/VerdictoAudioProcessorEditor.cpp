@@ -1,6 +1,7 @@
 #include "editor/VerdictoAudioProcessorEditor.h"
 
 #include "editor/EditorScale.h"
+#include "editor/MappedImageType.h"
 
 #include <cmath>
 
@@ -77,16 +78,16 @@ VerdictoAudioProcessorEditor::VerdictoAudioProcessorEditor (VerdictoAudioProcess
         auto& button = padButtons[(size_t) i];
         button = std::make_unique<SoundpadButton> (images->padNormal[(size_t) i], images->padPressed[(size_t) i]);
         button->onClick = [this, i] { padClicked (i); };
-        // A pad's picture changes only when it is lit or pressed; the whole
-        // window repaints 30 times a second during an analysis, and a cached
-        // copy is blitted at a fraction of the cost of resampling its image.
-        button->setBufferedToImage (true);
+        // Not buffered to an image: a button repaints only when it is lit,
+        // pressed or uncovered. JUCE's copies of the ten buttons kept the
+        // heap from shrinking after the windows closed, and at some host
+        // scales JUCE blits such a copy at a fractional device position,
+        // which blurs the pad's edges.
         addAndMakeVisible (*button);
     }
 
     analyseButton = std::make_unique<SoundpadButton> (images->analyseNormal, images->analysePressed);
     analyseButton->onClick = [this] { analyseClicked(); };
-    analyseButton->setBufferedToImage (true);
     addAndMakeVisible (*analyseButton);
 
     levelKnob = std::make_unique<RotaryKnob> (images->knob);
@@ -206,11 +207,16 @@ void VerdictoAudioProcessorEditor::timerCallback()
 juce::Rectangle<int> VerdictoAudioProcessorEditor::reportRowInWindow (int row) const
 {
     // A row's glyphs keep inside its box; the margin takes their smoothed
-    // edges, also when the window's scale is fractional.
+    // edges, also when the window's scale is fractional. The area reaches
+    // the window's left edge: JUCE resamples a stretched picture (the pads
+    // beneath the veil) line by line from the left end of what it fills, so
+    // a repaint whose left edge cut through a pad would round some of its
+    // pixels unlike the whole window's paint does.
     return reportRowArea (row).toFloat()
         .transformedBy (juce::AffineTransform::scale (designScale()))
         .expanded (2.0f)
-        .getSmallestIntegerContainer();
+        .getSmallestIntegerContainer()
+        .withLeft (0);
 }
 
 //==============================================================================
@@ -347,14 +353,16 @@ void VerdictoAudioProcessorEditor::paintResultBubble (juce::Graphics& g)
     g.drawFittedText (text, textArea, juce::Justification::centred, 3, 0.0f);
 }
 
-// The needle meter repaints the background beneath it 125 times a second and
-// the whole window repaints 30 times a second during an analysis; resampling
-// the full-size images each time costs more than all the rest. So each image
-// is drawn once per window size and pixel scale into a copy of its own box in
+// The needle meter repaints the background beneath it many times a second,
+// and the report rows repaint theirs during an analysis; resampling the
+// full-size images each time costs more than all the rest. So each image is
+// drawn once per window size and pixel scale into a copy of its own box in
 // the context's device pixels, exactly as a direct draw would place it, and
 // the copy is blitted 1:1 from then on. The device pixels are the window's
 // times the host's scale (a HiDPI screen, a plug-in window scaled by its
-// host): a copy in the window's own pixels would be blown up, and soft.
+// host): a copy in the window's own pixels would be blown up, and soft. The
+// copies live in pages of their own (MappedImageType), so that closing the
+// window gives their memory back to the system.
 void VerdictoAudioProcessorEditor::drawFromScaledCopy (juce::Graphics& g, const juce::Image& source, ScaledCopy& copy,
                                                        juce::Rectangle<float> designArea, juce::RectanglePlacement placement)
 {
@@ -378,7 +386,7 @@ void VerdictoAudioProcessorEditor::drawFromScaledCopy (juce::Graphics& g, const 
         if (box.isEmpty() || pixelScale <= 0.0f)
             return;
 
-        copy.pixels = juce::Image (juce::Image::ARGB, box.getWidth(), box.getHeight(), true, juce::SoftwareImageType());
+        copy.pixels = juce::Image (juce::Image::ARGB, box.getWidth(), box.getHeight(), true, MappedImageType());
         copy.position = box.getPosition();
 
         // The same transforms, added in the same order, as the window's
