@@ -129,7 +129,8 @@ protected:
 // an analysis runs to its verdict while the measurements move, the verdict is
 // dismissed and an analysis without signal follows. The timers run at their
 // own rates on a clock of 1 ms steps with a frame every 16 ms, except the
-// analysis, which is stepped at every frame to keep the run short.
+// analysis, which is stepped at every frame to keep the run short, and the
+// needle, which the frames drive.
 TEST_F (RepaintRegionTest, FramesFromTheDamageAloneEqualWholeRepaintsAtEveryWidth)
 {
     for (const auto width : { 375, 750, 1050, 1500 })
@@ -165,9 +166,6 @@ TEST_F (RepaintRegionTest, FramesFromTheDamageAloneEqualWholeRepaintsAtEveryWidt
                 editor->timerCallback();
             }
 
-            if (ms % 8 == 0)
-                editor->getNeedleMeter().timerCallback();
-
             if (ms == 1000 || ms == 12500)
                 editor->getAnalyseButton().onClick();
 
@@ -180,6 +178,8 @@ TEST_F (RepaintRegionTest, FramesFromTheDamageAloneEqualWholeRepaintsAtEveryWidt
             if (checker.state == State::analysing)
                 checker.timerCallback();
 
+            // The needle steps at the window's frames, as it does on screen.
+            editor->getNeedleMeter().frameAt (ms / 1000.0);
             composeFrame();
             ++frames;
 

@@ -623,6 +623,51 @@ TEST (NeedleVUMeter, SmoothsInDecibelsAndLeavesTheLeftStopAfterSevenTicks)
     EXPECT_NEAR (meter.getDisplayDb(), -10.0f, 1e-3f);
 }
 
+// On screen the window's frames drive the needle: each takes one step per
+// 8 ms period passed, carrying the rest over, so the needle moves as it would
+// on its timer, which the first frame stops.
+TEST (NeedleVUMeter, FramesTakeAStepPerEightMillisecondsInPlaceOfTheTimer)
+{
+    std::atomic<float> level { gainFor (-10.0f) };
+    NeedleVUMeter framed (&level), ticked (&level);
+    auto& timer = (juce::Timer&) framed;   // a private base
+    ASSERT_TRUE (timer.isTimerRunning());
+
+    const auto tick = [&] (int times)
+    {
+        for (int i = 0; i < times; ++i)
+            ticked.timerCallback();
+    };
+
+    framed.frameAt (100.0);
+    EXPECT_FALSE (timer.isTimerRunning()) << "the frames took over";
+    EXPECT_EQ (framed.getDisplayDb(), -60.0f) << "the timer took the steps before the first frame";
+
+    const struct
+    {
+        double at;
+        int steps;
+    } frames[] = {
+        { 100.0165, 2 },   // a 60 Hz frame: two periods, half a millisecond over
+        { 100.0170, 0 },   // 1 ms later, 1.5 ms short of the next period
+        { 100.0245, 1 },   // 6 ms later: the half millisecond carried made a period
+        { 100.0100, 0 },   // a time that went back
+        { std::numeric_limits<double>::quiet_NaN(), 0 },
+        { 100.0570, 4 },
+        { 5000.0, 125 },   // a window that was not drawn: a second settles the needle
+        { 5000.0085, 1 },  // and the count goes on from there
+    };
+
+    for (const auto& f : frames)
+    {
+        framed.frameAt (f.at);
+        tick (f.steps);
+        EXPECT_EQ (framed.getDisplayDb(), ticked.getDisplayDb()) << "frame at " << f.at;
+    }
+
+    EXPECT_NEAR (framed.getDisplayDb(), -10.0f, 1e-3f);
+}
+
 // Distance from q to the segment a-b.
 float distanceToSegment (juce::Point<float> q, juce::Point<float> a, juce::Point<float> b)
 {

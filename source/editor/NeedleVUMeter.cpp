@@ -6,31 +6,74 @@
 #include <limits>
 
 NeedleVUMeter::NeedleVUMeter (const std::atomic<float>* levelToWatch)
-    : levelSource (levelToWatch)
+    : levelSource (levelToWatch),
+      frames (this, [this] (double seconds) { frameAt (seconds); })
 {
     setInterceptsMouseClicks (false, false);
-    startTimer (8);
+    startTimer (stepMs);
 }
 
 NeedleVUMeter::~NeedleVUMeter()
 {
     stopTimer();
+    frames = {};
 }
 
 void NeedleVUMeter::timerCallback()
+{
+    const auto angleBefore = angleForDb (displayDb);
+    step();
+    repaintFrom (angleBefore);
+}
+
+void NeedleVUMeter::frameAt (double seconds)
+{
+    if (! std::isfinite (seconds))
+        return;
+
+    if (steppedTo < 0.0)
+    {
+        // The timer has taken every step up to now.
+        stopTimer();
+        steppedTo = seconds;
+        return;
+    }
+
+    const auto period = stepMs / 1000.0;
+
+    if (! (seconds - steppedTo >= period))
+        return;
+
+    // After a long pause (a window that was not drawn) a second of steps has
+    // long since settled the needle on the level it reads now.
+    constexpr int settled = 1000 / stepMs;
+    const auto periods = std::floor ((seconds - steppedTo) / period);
+    const auto steps = periods > settled ? settled : (int) periods;
+    steppedTo = periods > settled ? seconds : steppedTo + steps * period;
+
+    const auto angleBefore = angleForDb (displayDb);
+
+    for (int i = 0; i < steps; ++i)
+        step();
+
+    repaintFrom (angleBefore);
+}
+
+void NeedleVUMeter::step()
 {
     // An overflowing input block (an infinite RMS) would make the smoothed
     // value NaN for good and the needle would never come back: read it as the
     // loudest finite level. NaN stays silence, as in the decibel conversion.
     const auto level = juce::jmin (levelSource->load(), std::numeric_limits<float>::max());
     const auto target = juce::Decibels::gainToDecibels (level, -60.0f);
-    const auto angleBefore = angleForDb (displayDb);
     displayDb += (target - displayDb) * 0.12f;
-    const auto angleNow = angleForDb (displayDb);
+}
 
+void NeedleVUMeter::repaintFrom (float angleBefore)
+{
     // Only the pixels the needle leaves and the ones it covers change: the
     // box of each drawing. A needle resting at a stop costs nothing.
-    if (! juce::exactlyEqual (angleNow, angleBefore))
+    if (const auto angleNow = angleForDb (displayDb); ! juce::exactlyEqual (angleNow, angleBefore))
         repaint (needleBox (angleBefore).getUnion (needleBox (angleNow)));
 }
 
