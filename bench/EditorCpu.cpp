@@ -20,17 +20,11 @@
 #include <cstdio>
 #include <thread>
 
+#include <pthread.h>
 #include <time.h>
 
 namespace
 {
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
-}
-
 // A host's audio thread: a steady sine at -12 dBFS, or silence.
 class AudioThread
 {
@@ -47,7 +41,18 @@ public:
     }
 
     std::atomic<bool> signal { false };
-    std::atomic<double> cpuSeconds { 0.0 };
+
+    // All the CPU time the thread has taken, its sleeps' system calls too.
+    double cpuSeconds()
+    {
+        clockid_t clock {};
+        timespec t {};
+
+        if (pthread_getcpuclockid (thread.native_handle(), &clock) != 0 || clock_gettime (clock, &t) != 0)
+            return 0.0;
+
+        return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+    }
 
 private:
     void run()
@@ -71,7 +76,6 @@ private:
 
             midi.clear();
             plugin.processBlock (buffer, midi);
-            cpuSeconds = threadCpuSeconds();
 
             next += std::chrono::microseconds ((long) (1.0e6 * blockSize / sampleRate));
             std::this_thread::sleep_until (next);
@@ -85,7 +89,34 @@ private:
     std::thread thread;
 };
 
-void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+} // namespace
+
+// JUCE's own Linux message loop dispatches through this.
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+// Runs the message loop the way a host's event loop does: asleep until the
+// next event. JUCE's runDispatchLoopUntil instead looks for one every
+// millisecond, and those wake-ups alone cost about as much as the editors
+// measured, and vary from run to run. The host's own timer (a DAW refreshes
+// its window too) ends the wait in time.
+void pump (int milliseconds)
+{
+    struct HostRefresh final : juce::Timer
+    {
+        void timerCallback() override {}
+    } hostRefresh;
+
+    hostRefresh.startTimerHz (20);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+
+    while (std::chrono::steady_clock::now() < end)
+        juce::detail::dispatchNextMessageOnSystemQueue (false);
+}
 
 // Runs the message loop for the given time and returns the process's CPU
 // use over it, less the audio thread's, in percent of one core.
@@ -93,14 +124,11 @@ double measure (AudioThread& audio, double seconds)
 {
     const auto began = std::chrono::steady_clock::now();
     const auto process = ProcessUsage::cpuSeconds();
-    const auto audioBefore = audio.cpuSeconds.load();
-    const auto end = began + std::chrono::microseconds ((long) (seconds * 1.0e6));
-
-    while (std::chrono::steady_clock::now() < end)
-        pump (20);
+    const auto audioBefore = audio.cpuSeconds();
+    pump ((int) std::lround (seconds * 1000.0));
 
     const auto wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
-    return 100.0 * ((ProcessUsage::cpuSeconds() - process) - (audio.cpuSeconds - audioBefore)) / wall;
+    return 100.0 * ((ProcessUsage::cpuSeconds() - process) - (audio.cpuSeconds() - audioBefore)) / wall;
 }
 
 void print (const char* state, double percent)
