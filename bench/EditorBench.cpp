@@ -2,8 +2,8 @@
 // Paint cost of the whole window, drawn with the software renderer into an
 // image of the window's size: idle, and with the report panel of a finished
 // analysis over the controls (argument 1: 0 idle, 1 report), at 1050 x 700
-// and 1500 x 1000 (argument 0). And what each of the needle meter's 125
-// repaints a second costs the window: the editor painted clipped to the
+// and 1500 x 1000 (argument 0). And what each of the needle meter's repaints
+// (up to one a frame of the display) costs the window: the editor painted clipped to the
 // meter's box, background and needle, as JUCE paints a child's repaint
 // region; beside it, the background alone resampled into that box from the
 // full-size image, which is what each of those repaints cost before the

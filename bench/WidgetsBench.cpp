@@ -2,7 +2,7 @@
 // Paint cost of each widget alone, at the sizes the editor gives it in a
 // 1050 x 700 window (argument 0) and a 1500 x 1000 window (argument 1), drawn
 // with the software renderer into an image of the widget's size. The needle
-// meter repaints every 8 ms: 125 paints a second.
+// meter repaints at most once a frame of the display (and at most every 8 ms).
 #include "BinaryData.h"
 #include "editor/NeedleVUMeter.h"
 #include "editor/RotaryKnob.h"

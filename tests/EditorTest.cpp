@@ -593,8 +593,8 @@ TEST_F (EditorTest, EveryChildSitsAtItsDesignRectangleAtEveryWidth)
 }
 
 // The timers' rates: the editor and the bar meter refresh at about 30 frames
-// a second, the needle at 125. The timer is a private base of each; a C-style
-// cast reaches it.
+// a second, the needle steps at 125 until its window's frames take over. The
+// timer is a private base of each; a C-style cast reaches it.
 TEST_F (EditorTest, TimersRunAtTheirRates)
 {
     auto editor = open();

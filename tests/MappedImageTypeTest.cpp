@@ -1,24 +1,16 @@
 // Images in pages of their own: drawn like any software image, and freeing
 // one gives its memory back to the system even where the heap would keep it.
 #include "editor/MappedImageType.h"
+#include "gui/ProcessUsage.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-
-#include <unistd.h>
 
 namespace
 {
-double residentMiB()
-{
-    std::ifstream statm ("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
-}
+double residentMiB() { return (double) ProcessUsage::residentBytes() / (1024.0 * 1024.0); }
 
 // A gradient, a translucent shape and text: every kind of fill the editor
 // makes into its copies.

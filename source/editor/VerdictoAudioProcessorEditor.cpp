@@ -207,16 +207,22 @@ void VerdictoAudioProcessorEditor::timerCallback()
 juce::Rectangle<int> VerdictoAudioProcessorEditor::reportRowInWindow (int row) const
 {
     // A row's glyphs keep inside its box; the margin takes their smoothed
-    // edges, also when the window's scale is fractional. The area reaches
-    // the window's left edge: JUCE resamples a stretched picture (the pads
-    // beneath the veil) line by line from the left end of what it fills, so
-    // a repaint whose left edge cut through a pad would round some of its
-    // pixels unlike the whole window's paint does.
-    return reportRowArea (row).toFloat()
-        .transformedBy (juce::AffineTransform::scale (designScale()))
-        .expanded (2.0f)
-        .getSmallestIntegerContainer()
-        .withLeft (0);
+    // edges, also when the window's scale is fractional.
+    const auto area = reportRowArea (row).toFloat()
+                          .transformedBy (juce::AffineTransform::scale (designScale()))
+                          .expanded (2.0f)
+                          .getSmallestIntegerContainer();
+
+    // JUCE resamples a stretched picture (the pads beneath the veil) line by
+    // line from the left end of what it fills, so a repaint whose left edge
+    // cut through a pad would round some of its pixels unlike the whole
+    // window's paint: the area starts at the left edge of the pads.
+    auto left = area.getX();
+
+    for (const auto& pad : padButtons)
+        left = juce::jmin (left, pad->getX());
+
+    return area.withLeft (left);
 }
 
 //==============================================================================
