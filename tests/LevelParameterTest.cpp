@@ -1,4 +1,5 @@
 #include "processor/LevelParameter.h"
+#include "processor/NumberText.h"
 #include "processor/VerdictoAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -124,4 +125,43 @@ TEST (LevelParameter, StaysANumberOnEveryRoute)
     // A number reads as before, with or without the unit.
     EXPECT_NEAR (param.getValueForText ("-3"), 0.485f, 1.0e-6f);
     EXPECT_NEAR (param.getValueForText ("-3 dB"), 0.485f, 1.0e-6f);
+
+    // Also with an exponent that no int holds.
+    EXPECT_EQ (param.getValueForText ("1e3000000000"), 1.0f);
+    EXPECT_EQ (param.getValueForText ("-1E+98765432109 dB"), 0.0f);
+    EXPECT_NEAR (param.getValueForText ("-3e-123456789012"), 0.5f, 1.0e-6f);
+}
+
+// Only an exponent of more than nine significant digits is rewritten, to
+// one that JUCE reads as the same infinity or zero.
+TEST (NumberText, ExponentsBeyondAnIntAreBounded)
+{
+    const struct
+    {
+        const char* text;
+        const char* bounded;
+    } cases[] = {
+        { "-12E3000001906", "-12E999999999" },
+        { "1e+00000000000000000000000000005", "1e+00000000000000000000000000005" },
+        { "1e999999999", "1e999999999" },
+        { "1e1000000000", "1e999999999" },
+        { "2e-12345678901 dB", "2e-999999999 dB" },
+        { "e1234567890e", "e999999999e" },
+        { "-3.5", "-3.5" },
+        { "", "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (withBoundedExponents (c.text), juce::String (c.bounded)) << c.text;
+
+    // And JUCE then reads them as the infinity or zero they stand for.
+    const auto inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* text;
+        double value;
+    } huge[] = { { "1e1000000000", inf }, { "-1e31415926535", -inf }, { "0.5e-2718281828459", 0.0 } };
+
+    for (const auto& h : huge)
+        EXPECT_EQ (withBoundedExponents (h.text).getDoubleValue(), h.value) << h.text;
 }

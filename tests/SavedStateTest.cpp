@@ -167,6 +167,10 @@ TEST_F (SavedStateTest, ChildValuesAreLimitedOrDefaulted)
         { R"(<PARAM id="level" value="-NaN"/>)", 0.0f },
         { R"(<PARAM id="level" value="inf"/>)", 6.0f },
         { R"(<PARAM id="level" value="-inf"/>)", -100.0f },
+        // Exponents beyond an int, which JUCE's number reader cannot hold.
+        { R"(<PARAM id="level" value="-12E3000001906"/>)", -100.0f },
+        { R"(<PARAM id="level" value="1e+00000000000000000000000000005"/>)", 6.0f },
+        { R"(<PARAM id="level" value="7e-99999999999"/>)", 0.0f },
     };
 
     for (const auto& c : cases)

@@ -42,6 +42,7 @@ float LevelParameter::getValueForText (const juce::String& text) const
     if (! readsAsNumber (text, getLabel()))
         return convertTo0to1 (get());
 
-    // JUCE's own reading of the text, as for any float parameter.
-    return convertTo0to1 (text.getFloatValue());
+    // JUCE's own reading of the text, as for any float parameter, once an
+    // exponent beyond any double can no longer overflow it.
+    return convertTo0to1 (withBoundedExponents (text).getFloatValue());
 }

@@ -44,3 +44,43 @@ inline bool readsAsNumber (const juce::String& text, const juce::String& unit)
     return rest.isEmpty() || juce::CharacterFunctions::isWhitespace (rest[0])
         || (unit.isNotEmpty() && rest.equalsIgnoreCase (unit));
 }
+
+// JUCE's reader of decimal text (juce::String::getDoubleValue, and juce::var
+// when it turns text into a number) gathers an exponent's digits in an int,
+// which overflows on a text such as "1e3000000000": undefined behaviour, on
+// text that comes from a host or a project file. An exponent of more than
+// nine significant digits is out of a double's range whatever the mantissa,
+// so it is written as 999999999, which JUCE reads as the same infinity or
+// zero; every other text stays as it is.
+inline juce::String withBoundedExponents (const juce::String& text)
+{
+    if (! text.containsAnyOf ("eE"))
+        return text;
+
+    const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
+    juce::String result;
+    auto p = text.getCharPointer();
+
+    while (! p.isEmpty())
+    {
+        const auto c = p.getAndAdvance();
+        result += c;
+
+        if (c != 'e' && c != 'E')
+            continue;
+
+        if (*p == '+' || *p == '-')
+            result += p.getAndAdvance();
+
+        auto digits = p;
+        auto significant = 0;
+
+        for (; isDigit (*p); ++p)
+            if (significant > 0 || *p != '0')
+                ++significant;
+
+        result += significant > 9 ? juce::String ("999999999") : juce::String (digits, p);
+    }
+
+    return result;
+}

@@ -1,6 +1,7 @@
 #include "VerdictoAudioProcessor.h"
 
 #include "LevelParameter.h"
+#include "NumberText.h"
 #include "SampleRateLimits.h"
 #include "editor/VerdictoAudioProcessorEditor.h"
 #include "StateXmlReader.h"
@@ -223,6 +224,11 @@ void VerdictoAudioProcessor::setStateInformation (const void* data, int sizeInBy
         {
             const auto& id = ranged->paramID;
             auto child = newState.getChildWithProperty ("id", id);
+
+            // The value is read by JUCE's number reader, which an exponent
+            // too long for an int throws into undefined behaviour.
+            if (child.isValid() && child.getProperty ("value").isString())
+                child.setProperty ("value", withBoundedExponents (child.getProperty ("value").toString()), nullptr);
 
             // A value that reads as NaN is as unreadable as any other text
             // that is no number, and must never reach the parameter.
