@@ -82,9 +82,12 @@ TEST (MappedImageType, FreedImageGivesItsMemoryBack)
     const auto before = residentMiB();
     auto image = std::make_unique<juce::Image> (juce::Image::ARGB, 2048, 1536, false, MappedImageType());   // 12 MiB
     image->clear (image->getBounds(), juce::Colours::orange);
-    EXPECT_GT (residentMiB() - before, 11.0) << "the pixels are resident once drawn";
+    const auto drawn = residentMiB();
+    EXPECT_GT (drawn - before, 11.0) << "the pixels are resident once drawn";
 
+    // Measured from the drawn image down: a sanitizer's own bookkeeping
+    // also grows with the drawing, and stays.
     const auto later = std::make_unique<char[]> (64);
     image.reset();
-    EXPECT_LT (residentMiB() - before, 1.0);
+    EXPECT_GT (drawn - residentMiB(), 11.0) << "the pages went back";
 }
