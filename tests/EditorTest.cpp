@@ -34,6 +34,23 @@ juce::Image render (juce::Component& component)
     return image;
 }
 
+// Each visible child in z-order at its place, painted straight into the
+// context: through no copy a child might keep of itself (JUCE's
+// setBufferedToImage).
+void paintChildren (juce::Graphics& g, Editor& editor)
+{
+    for (auto* child : editor.getChildren())
+    {
+        if (! child->isVisible())
+            continue;
+
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (child->getBounds());
+        g.setOrigin (child->getPosition());
+        child->paintEntireComponent (g, false);
+    }
+}
+
 // What the window shows with everything but paintOverChildren: the editor's
 // own paint, then each visible child in z-order at its place.
 juce::Image renderUnderAndChildren (Editor& editor)
@@ -46,16 +63,7 @@ juce::Image renderUnderAndChildren (Editor& editor)
         editor.paint (g);
     }
 
-    for (auto* child : editor.getChildren())
-    {
-        if (! child->isVisible())
-            continue;
-
-        const juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (child->getBounds());
-        g.setOrigin (child->getPosition());
-        child->paintEntireComponent (g, false);
-    }
+    paintChildren (g, editor);
 
     return image;
 }
@@ -330,18 +338,7 @@ juce::Image renderAtHostScale (Editor& editor, float hostScale, const DirectPain
         direct->under (g, editor);
     }
 
-    // The children painted straight into this context: through no copy a
-    // child might keep of itself (JUCE's setBufferedToImage).
-    for (auto* child : editor.getChildren())
-    {
-        if (! child->isVisible())
-            continue;
-
-        const juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (child->getBounds());
-        g.setOrigin (child->getPosition());
-        child->paintEntireComponent (g, false);
-    }
+    paintChildren (g, editor);
 
     const juce::Graphics::ScopedSaveState saved (g);
     direct->over (g, editor);
