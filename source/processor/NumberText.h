@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+// The ASCII digits only, as a decimal number's text has them.
+inline bool isDecimalDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+
 // Whether a text typed for a numeric value holds one: optional spaces and one
 // sign, decimal digits with an optional fraction and exponent, and then
 // nothing, a space, or the value's unit. juce::String::getFloatValue reads
@@ -9,8 +12,6 @@
 // would set the value to 0 rather than leave it alone.
 inline bool readsAsNumber (const juce::String& text, const juce::String& unit)
 {
-    const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
-
     auto p = text.getCharPointer();
     p.incrementToEndOfWhitespace();
 
@@ -19,11 +20,11 @@ inline bool readsAsNumber (const juce::String& text, const juce::String& unit)
 
     auto digits = 0;
 
-    for (; isDigit (*p); ++p)
+    for (; isDecimalDigit (*p); ++p)
         ++digits;
 
     if (*p == '.')
-        for (++p; isDigit (*p); ++p)
+        for (++p; isDecimalDigit (*p); ++p)
             ++digits;
 
     if (digits == 0)
@@ -36,8 +37,8 @@ inline bool readsAsNumber (const juce::String& text, const juce::String& unit)
         if (*exponent == '+' || *exponent == '-')
             ++exponent;
 
-        if (isDigit (*exponent))
-            for (p = exponent; isDigit (*p); ++p) {}
+        if (isDecimalDigit (*exponent))
+            for (p = exponent; isDecimalDigit (*p); ++p) {}
     }
 
     const juce::String rest (p);
@@ -57,7 +58,6 @@ inline juce::String withBoundedExponents (const juce::String& text)
     if (! text.containsAnyOf ("eE"))
         return text;
 
-    const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
     juce::String result;
     auto p = text.getCharPointer();
 
@@ -75,7 +75,7 @@ inline juce::String withBoundedExponents (const juce::String& text)
         auto digits = p;
         auto significant = 0;
 
-        for (; isDigit (*p); ++p)
+        for (; isDecimalDigit (*p); ++p)
             if (significant > 0 || *p != '0')
                 ++significant;
 

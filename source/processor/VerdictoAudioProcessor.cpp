@@ -227,8 +227,8 @@ void VerdictoAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
             // The value is read by JUCE's number reader, which an exponent
             // too long for an int throws into undefined behaviour.
-            if (child.isValid() && child.getProperty ("value").isString())
-                child.setProperty ("value", withBoundedExponents (child.getProperty ("value").toString()), nullptr);
+            if (const auto& value = child.getProperty ("value"); value.isString())
+                child.setProperty ("value", withBoundedExponents (value.toString()), nullptr);
 
             // A value that reads as NaN is as unreadable as any other text
             // that is no number, and must never reach the parameter.
