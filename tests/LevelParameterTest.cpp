@@ -130,6 +130,40 @@ TEST (LevelParameter, StaysANumberOnEveryRoute)
     EXPECT_EQ (param.getValueForText ("1e3000000000"), 1.0f);
     EXPECT_EQ (param.getValueForText ("-1E+98765432109 dB"), 0.0f);
     EXPECT_NEAR (param.getValueForText ("-3e-123456789012"), 0.5f, 1.0e-6f);
+
+    // Zero is 0 dB whatever its exponent.
+    for (const auto* text : { "0e400", "-0e400", "0e12345678901234567890", "-0.000E+999 dB" })
+        EXPECT_EQ (param.getValueForText (text), 0.5f) << text;
+
+    // A text that is not UTF-8 anywhere in it is no text of a value. JUCE's
+    // strings keep such bytes as they come.
+    for (const auto* text : { "-6.25 \xc3" "dB", "-6.25\xed\xa0\x80", "\x80-6.25 dB", "-6.25 dB\xf4\x90\x80\x80" })
+        EXPECT_EQ (param.getValueForText (juce::String (juce::CharPointer_UTF8 (text))), 0.25f) << text;
+
+    EXPECT_NEAR (param.getValueForText (juce::String::fromUTF8 ("-6.25 \xc3\xa9")), 0.46875f, 1.0e-6f);
+}
+
+// Texts of a megabyte and more are read in a time in proportion to their
+// length: milliseconds, where a step that grows with the text takes seconds.
+TEST (LevelParameter, LongTextsAreReadInTimeInProportionToTheirLength)
+{
+    VerdictoAudioProcessor processor;
+    auto& param = level (processor);
+
+    const struct { juce::String text; float value; } cases[] = {
+        { "1 " + juce::String::repeatedString ("e", 1 << 20), 0.5f + 1.0f / 12.0f },
+        { "-6 " + juce::String::repeatedString ("E", 1 << 20), 0.47f },
+        { "-6 " + juce::String::repeatedString ("E1", 8 << 20), 0.47f },
+        { "-50" + juce::String::repeatedString ("0", 1 << 20) + "e-1048576", 0.25f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_NEAR (param.getValueForText (c.text), c.value, 1.0e-6f) << c.text.substring (0, 10);
+        // Generous for a loaded machine and a sanitizer's build.
+        EXPECT_LT ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0, 5.0) << c.text.substring (0, 10);
+    }
 }
 
 // Only an exponent of more than nine significant digits is rewritten, to
@@ -147,6 +181,11 @@ TEST (NumberText, ExponentsBeyondAnIntAreBounded)
         { "1e1000000000", "1e999999999" },
         { "2e-12345678901 dB", "2e-999999999 dB" },
         { "e1234567890e", "e999999999e" },
+        // A mantissa without a nonzero digit keeps its sign and loses its exponent.
+        { "0e400", "0e0" },
+        { "-0.000E+12345678901234567890 dB", "-0.000E+0 dB" },
+        { "0.5e400", "0.5e400" },
+        { "0e0", "0e0" },
         { "-3.5", "-3.5" },
         { "", "" },
     };

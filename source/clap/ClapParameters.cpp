@@ -1,10 +1,10 @@
 #include "ClapParameters.h"
 
 #include "processor/NumberText.h"
+#include "processor/Utf8.h"
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 ClapParameters::ClapParameters (juce::AudioProcessor& p, const ClapHost& h) : processor (p), host (h)
@@ -107,12 +107,7 @@ bool ClapParameters::textToValue (clap_id id, const char* display, double& value
         return false;
 
     // Text that is not UTF-8 is no text of a value (and JUCE asserts on it).
-    // The check is bounded by the text's own length: given more, it reads the
-    // continuation bytes of a sequence cut short by the terminator past it.
-    const auto length = std::strlen (display);
-
-    if (length > (size_t) std::numeric_limits<int>::max()
-        || ! juce::CharPointer_UTF8::isValidString (display, (int) length))
+    if (! isValidUtf8 (display, std::strlen (display)))
         return false;
 
     const auto text = juce::String::fromUTF8 (display);

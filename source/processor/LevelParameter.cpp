@@ -1,6 +1,7 @@
 #include "LevelParameter.h"
 
 #include "NumberText.h"
+#include "Utf8.h"
 
 #include <cmath>
 
@@ -38,8 +39,9 @@ LevelParameter::LevelParameter()
 float LevelParameter::getValueForText (const juce::String& text) const
 {
     // A text that holds no number leaves the value where it is: this answer
-    // cannot say "unreadable", and JUCE's reading would make it 0 dB.
-    if (! readsAsNumber (text, getLabel()))
+    // cannot say "unreadable", and JUCE's reading would make it 0 dB. So does
+    // one that is not UTF-8 (a VST3 host's lone surrogate arrives as such).
+    if (! isValidUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8()) || ! readsAsNumber (text, getLabel()))
         return convertTo0to1 (get());
 
     // JUCE's own reading of the text, as for any float parameter, once an

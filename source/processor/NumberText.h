@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+#include <string_view>
+
 // The ASCII digits only, as a decimal number's text has them.
 inline bool isDecimalDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 
@@ -49,38 +52,81 @@ inline bool readsAsNumber (const juce::String& text, const juce::String& unit)
 // JUCE's reader of decimal text (juce::String::getDoubleValue, and juce::var
 // when it turns text into a number) gathers an exponent's digits in an int,
 // which overflows on a text such as "1e3000000000": undefined behaviour, on
-// text that comes from a host or a project file. An exponent of more than
-// nine significant digits is out of a double's range whatever the mantissa,
-// so it is written as 999999999, which JUCE reads as the same infinity or
-// zero; every other text stays as it is.
+// text that comes from a host or a project file. It also gives an infinity
+// for a zero with an exponent beyond a double's range ("0e400"), where zero
+// times anything is zero. So an exponent of more than nine significant digits
+// is written as 999999999, which JUCE reads as the same infinity or zero, and
+// the exponent of a mantissa without a nonzero digit is written as 0; every
+// other text stays as it is. One pass over the text, whatever its length.
 inline juce::String withBoundedExponents (const juce::String& text)
 {
-    if (! text.containsAnyOf ("eE"))
-        return text;
+    const auto* const begin = text.toRawUTF8();
+    const auto* const end = begin + text.getNumBytesAsUTF8();
 
-    juce::String result;
-    auto p = text.getCharPointer();
+    std::string result;
+    const auto* copiedUpTo = begin;
 
-    while (! p.isEmpty())
+    // The run of digits and one point just before the character at p.
+    auto mantissaDigits = 0;
+    auto mantissaIsZero = true;
+    auto pointSeen = false;
+
+    for (const auto* p = begin; p < end;)
     {
-        const auto c = p.getAndAdvance();
-        result += c;
+        const auto c = *p;
+
+        if (isDecimalDigit (c))
+        {
+            ++mantissaDigits;
+            mantissaIsZero = mantissaIsZero && c == '0';
+            ++p;
+            continue;
+        }
+
+        if (c == '.' && ! pointSeen)
+        {
+            pointSeen = true;
+            ++p;
+            continue;
+        }
+
+        const auto zeroMantissa = mantissaDigits > 0 && mantissaIsZero;
+        mantissaDigits = 0;
+        mantissaIsZero = true;
+        pointSeen = false;
+        ++p;
 
         if (c != 'e' && c != 'E')
             continue;
 
-        if (*p == '+' || *p == '-')
-            result += p.getAndAdvance();
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
 
-        auto digits = p;
+        const auto* const digits = p;
         auto significant = 0;
 
-        for (; isDecimalDigit (*p); ++p)
+        for (; p < end && isDecimalDigit (*p); ++p)
             if (significant > 0 || *p != '0')
                 ++significant;
 
-        result += significant > 9 ? juce::String ("999999999") : juce::String (digits, p);
+        const char* replacement = nullptr;
+
+        if (p > digits && zeroMantissa)
+            replacement = "0";
+        else if (significant > 9)
+            replacement = "999999999";
+
+        if (replacement != nullptr && std::string_view (digits, (size_t) (p - digits)) != replacement)
+        {
+            result.append (copiedUpTo, digits);
+            result.append (replacement);
+            copiedUpTo = p;
+        }
     }
 
-    return result;
+    if (copiedUpTo == begin)
+        return text;
+
+    result.append (copiedUpTo, end);
+    return juce::String::fromUTF8 (result.data(), (int) result.size());
 }
