@@ -1,6 +1,7 @@
 #include "processor/VerdictoAudioProcessor.h"
 
 #include "HostileStates.h"
+#include "processor/StateXmlReader.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,10 @@ TEST_F (SavedStateTest, ChildValuesAreLimitedOrDefaulted)
         { R"(<PARAM id="level" value="-12E3000001906"/>)", -100.0f },
         { R"(<PARAM id="level" value="1e+00000000000000000000000000005"/>)", 6.0f },
         { R"(<PARAM id="level" value="7e-99999999999"/>)", 0.0f },
+        // Zero is zero, however large its exponent.
+        { R"(<PARAM id="level" value="0e400"/>)", 0.0f },
+        { R"(<PARAM id="level" value="-0.000e400"/>)", 0.0f },
+        { R"(<PARAM id="level" value="0e99999999999999999999"/>)", 0.0f },
     };
 
     for (const auto& c : cases)
@@ -178,6 +183,17 @@ TEST_F (SavedStateTest, ChildValuesAreLimitedOrDefaulted)
         setLevelDb (-20.0f);
         load (makeBlock (stateText (juce::String ("<Parameters>") + c.child + "</Parameters>")));
         EXPECT_EQ (levelDb(), c.expectedDb) << c.child;
+
+        // A child naming the level again reads as it would alone, whatever
+        // came before it, and the host hears of the one value it sets.
+        for (const auto* before : { R"(<PARAM id="level" value="-30"/>)", R"(<PARAM id="level" value="nan"/><PARAM id="level" value="1e3000000000"/>)" })
+        {
+            setLevelDb (-20.0f);
+            load (makeBlock (stateText (juce::String ("<Parameters>") + before + "<OTHER/>" + c.child + "</Parameters>")));
+            EXPECT_EQ (levelDb(), c.expectedDb) << before << c.child;
+            EXPECT_EQ (host.changes, c.expectedDb != -20.0f ? 1 : 0) << before << c.child;
+            EXPECT_EQ (textOf (save()).indexOf ("-30"), -1) << "only the child that counts is kept";
+        }
     }
 }
 
@@ -221,4 +237,80 @@ TEST_F (SavedStateTest, ANonNumberLevelIsSavedAsANumber)
 {
     load (makeBlock (stateText (R"(<Parameters><PARAM id="level" value="nan"/></Parameters>)")));
     EXPECT_EQ (textOf (save()), stateText (R"(<Parameters><PARAM id="level" value="0.0"/></Parameters>)"));
+}
+
+// Each large shape is read, or refused, in a time in proportion to its
+// length: milliseconds, where a reader with a growing step takes minutes.
+TEST_F (SavedStateTest, LargeStatesAreReadInTimeInProportionToTheirLength)
+{
+    for (const auto& large : largeStateTexts())
+    {
+        setLevelDb (-20.0f);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        load (makeBlock (juce::String::fromUTF8 (large.text.data(), (int) large.text.size())));
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+
+        // Generous for a loaded machine and a sanitizer's build.
+        EXPECT_LT (seconds, 10.0) << large.what;
+        EXPECT_EQ (levelDb(), large.levelDb.value_or (-20.0f)) << large.what;
+
+        // And saved again in proportion too.
+        const auto saveStart = juce::Time::getMillisecondCounterHiRes();
+        save();
+        EXPECT_LT ((juce::Time::getMillisecondCounterHiRes() - saveStart) / 1000.0, 10.0) << large.what;
+    }
+
+    // Sixteen times that is refused at once.
+    juce::String huge ("<Parameters>");
+    huge += juce::String::repeatedString ("<a/>", 4 << 20) + "</Parameters>";
+    setLevelDb (-20.0f);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    load (makeBlock (stateText (huge)));
+    EXPECT_LT ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0, 10.0);
+    EXPECT_EQ (levelDb(), -20.0f);
+}
+
+// A state at the reader's limits, once read, is saved as one it reads back:
+// the names and the value the plug-in adds do not take it past them.
+TEST_F (SavedStateTest, WhatItSavesAfterAStateAtTheLimitsReadsBack)
+{
+    const auto names = [] (size_t count)
+    {
+        juce::String children;
+        for (size_t i = 0; i < count; ++i)
+            children << "<n" << (int) i << "/>";
+        return children;
+    };
+    const auto attributes = [] (int count)
+    {
+        juce::String list;
+        for (int i = 0; i < count; ++i)
+            list << " a" << i << "=\"\"";
+        return list;
+    };
+
+    const struct { juce::String children; bool read; float levelDb; } cases[] = {
+        // "Parameters" and the plug-in's own three names leave room for these.
+        { names (StateXmlReader::maxDistinctNames - 4), true, -20.0f },
+        { R"(<PARAM id="level")" + attributes (StateXmlReader::maxAttributes - 2) + "/>", true, 0.0f },
+        // JUCE would add a value, one more than the reader takes.
+        { R"(<PARAM id="level")" + attributes (StateXmlReader::maxAttributes - 1) + "/>", false, -20.0f },
+        { R"(<PARAM id="level" value="-6")" + attributes (StateXmlReader::maxAttributes - 2) + "/>", true, -6.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto what = c.children.substring (0, 40);
+        load (makeBlock (defaultText));
+        setLevelDb (-20.0f);
+        load (makeBlock (stateText ("<Parameters>" + c.children + "</Parameters>")));
+        EXPECT_EQ (levelDb(), c.levelDb) << what;
+
+        const auto saved = save();
+        EXPECT_NE (StateXmlReader::fromBinary (saved.getData(), (int) saved.getSize()), nullptr) << what;
+        EXPECT_EQ (textOf (saved).contains ("a1=") || textOf (saved).contains ("<n1/>"), c.read) << what;
+
+        load (saved);
+        EXPECT_EQ (save(), saved) << what;
+    }
 }

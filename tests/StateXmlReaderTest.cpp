@@ -36,6 +36,7 @@ TEST (StateXmlReader, BuildsTheTreeJucesParserBuilds)
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xc3\xa9</r>", // always read as UTF-8, as before
         "<!-- before --><?pi here?><r/> <!-- after -->",
         "<a:b xmlns:a='urn:x' a:c='d'/>",
+        "<r><a i='1'><b/>t<c/>u</a><a i='2'/>v<![CDATA[w]]><a i='3'/>y</r>",
     };
 
     for (const auto& doc : documents)
@@ -107,6 +108,42 @@ TEST (StateXmlReader, RefusesWhatIsNotAWellFormedDocumentOfItsOwn)
 
     std::string large = "<a>" + std::string (StateXmlReader::maxTextBytes, ' ') + "</a>";
     EXPECT_EQ (read (large), nullptr);
+}
+
+// Limits that keep the cost of any document in proportion to its length: at
+// each a document is read, one past it refused. A name counts once, however
+// often it is used, element and attribute names share one count, and the
+// three names the plug-in adds to a state count from the start.
+TEST (StateXmlReader, RefusesMoreAttributesOrNamesThanItsLimits)
+{
+    const auto withAttributes = [] (int count)
+    {
+        std::string text = "<r";
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string (i) + "=''";
+        return text + "/>";
+    };
+
+    EXPECT_NE (read (withAttributes (StateXmlReader::maxAttributes)), nullptr);
+    EXPECT_EQ (read (withAttributes (StateXmlReader::maxAttributes + 1)), nullptr);
+
+    const auto withNames = [] (size_t count, const std::string& root) // root, "x" and count - 1 more
+    {
+        std::string text = "<" + root + ">";
+        for (size_t i = 1; i < count; ++i)
+            text += (i % 2 == 0 ? "<e" : "<x a") + std::to_string (i) + (i % 2 == 0 ? "/>" : "=''/>");
+        return text + "</" + root + ">";
+    };
+
+    // Odd-numbered names are attributes of elements named "x".
+    EXPECT_NE (read (withNames (StateXmlReader::maxDistinctNames - 4, "r")), nullptr);
+    EXPECT_EQ (read (withNames (StateXmlReader::maxDistinctNames - 3, "r")), nullptr);
+    EXPECT_NE (read (withNames (StateXmlReader::maxDistinctNames - 3, "PARAM")), nullptr);
+
+    std::string reused = "<r>";
+    for (size_t i = 0; i < 4 * StateXmlReader::maxDistinctNames; ++i)
+        reused += "<a b=''/>";
+    EXPECT_NE (read (reused + "</r>"), nullptr);
 }
 
 TEST (StateXmlReader, ReadsJucesBinaryBlockByItsRules)

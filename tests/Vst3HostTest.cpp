@@ -271,6 +271,55 @@ TEST_F (Vst3Host, HostileStatesChangeNothing)
     EXPECT_FLOAT_EQ (level->getValue(), 0.5f);
 }
 
+// However many children name the level, it reads as the last would alone.
+TEST_F (Vst3Host, ALevelNamedTwiceReadsAsItWouldAlone)
+{
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    auto* level = levelOf (*instance);
+    ASSERT_NE (level, nullptr);
+
+    const struct { const char* value; float normalised; } cases[] = {
+        { "1e3000000000", 1.0f }, { "-1e3000000000", 0.0f }, { "nan", 0.5f }, { "-6", 0.47f }, { "0e400", 0.5f }, { "-0e400", 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto* before : { "-20", "1e3000000000", "nan" })
+        {
+            level->setValueNotifyingHost (0.75f);
+            settle();
+            const auto framed = asHostState (std::string (R"(<?xml version="1.0" encoding="UTF-8"?> <Parameters><PARAM id="level" value=")")
+                                             + before + R"("/><PARAM id="level" value=")" + c.value + R"("/></Parameters>)");
+            instance->setStateInformation (framed.getData(), (int) framed.getSize());
+            settle();
+            EXPECT_NEAR (level->getValue(), c.normalised, 1.0e-6f) << before << ", " << c.value;
+        }
+    }
+}
+
+TEST_F (Vst3Host, LargeStatesAreReadOrRefusedInTimeInProportionToTheirLength)
+{
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    auto* level = levelOf (*instance);
+    ASSERT_NE (level, nullptr);
+    const auto normalised = [] (float db) { return db <= 0.0f ? (db + 100.0f) / 200.0f : 0.5f + db / 12.0f; };
+
+    for (const auto& large : largeStateTexts())
+    {
+        level->setValueNotifyingHost (0.75f);
+        settle();
+        const auto framed = asHostState (large.text);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        instance->setStateInformation (framed.getData(), (int) framed.getSize());
+        // Generous for a loaded machine.
+        EXPECT_LT ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0, 10.0) << large.what;
+        settle();
+        EXPECT_NEAR (level->getValue(), large.levelDb ? normalised (*large.levelDb) : 0.75f, 1.0e-6f) << large.what;
+    }
+}
+
 TEST_F (Vst3Host, LevelStaysANumberOnTextAndRefusesAbsurdRates)
 {
     auto instance = create (48000.0, 64);
@@ -290,6 +339,15 @@ TEST_F (Vst3Host, LevelStaysANumberOnTextAndRefusesAbsurdRates)
 
     for (const auto* text : { "-6", "-6 dB", "-6.0000000", " -6dB" })
         EXPECT_NEAR (level->getValueForText (text), 0.47f, 1.0e-6f) << text;
+
+    // Zero is 0 dB whatever its exponent.
+    for (const auto* text : { "0e400", "-0e400", "0e12345678901234567890" })
+        EXPECT_FLOAT_EQ (level->getValueForText (text), 0.5f) << text;
+
+    // A lone surrogate reaches the plug-in in its UTF-16 text, which is then
+    // no Unicode text at all: the value stays where it is.
+    for (const auto* text : { "-6 \xed\xa0\x80" "dB", "-6\xed\xb0\x80" })
+        EXPECT_FLOAT_EQ (level->getValueForText (juce::String (juce::CharPointer_UTF8 (text))), 0.25f) << text;
 
     instance->prepareToPlay (48000.0, 64);
 

@@ -3,6 +3,8 @@
 #include <expat.h>
 
 #include <cstring>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -33,10 +35,16 @@ bool isNameJuceReads (const XML_Char* name)
 // Builds the tree as JUCE's parser does: attributes in document order, one
 // text element per run of character data (comments do not split a run)
 // unless the run is only whitespace, one text element per CDATA section.
+// Every step costs the same however large the tree already is: an
+// XmlElement appends a child by walking its list of children, so each
+// element's children wait in a list of their own until it closes and are
+// then put in front, last first.
 class TreeBuilder
 {
 public:
-    TreeBuilder() : parser (XML_ParserCreate ("UTF-8"))
+    // The names the plug-in adds to a state it has read count from the
+    // start, so that what it saves is always within the limit too.
+    TreeBuilder() : parser (XML_ParserCreate ("UTF-8")), names ({ "PARAM", "id", "value" })
     {
         if (parser == nullptr)
             return;
@@ -79,6 +87,33 @@ private:
         XML_StopParser (parser, XML_FALSE);
     }
 
+    // An element being read, and the children it has so far.
+    struct OpenElement
+    {
+        juce::XmlElement* element;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
+
+    void addChild (std::unique_ptr<juce::XmlElement> child)
+    {
+        open.back().children.push_back (std::move (child));
+    }
+
+    // JUCE keeps each name once for the whole process, in a sorted array that
+    // a new name is inserted into: thousands of distinct names cost time in
+    // proportion to their square, and the memory stays.
+    bool isNameWithinLimit (const XML_Char* name)
+    {
+        if (names.count (name) > 0)
+            return true;
+
+        if (names.size() >= StateXmlReader::maxDistinctNames)
+            return false;
+
+        names.insert (name);
+        return true;
+    }
+
     void flushText()
     {
         if (text.getDataSize() > 0 && ! open.empty())
@@ -86,7 +121,7 @@ private:
             auto content = juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) text.getDataSize());
 
             if (content.containsNonWhitespaceChars())
-                open.back()->addChildElement (juce::XmlElement::createTextElement (content));
+                addChild (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (content)));
         }
 
         text.reset();
@@ -101,39 +136,38 @@ private:
 
         self.flushText();
 
-        if ((int) self.open.size() >= StateXmlReader::maxDepth || ! isNameJuceReads (name))
+        if ((int) self.open.size() >= StateXmlReader::maxDepth || ! isNameJuceReads (name) || ! self.isNameWithinLimit (name))
         {
             self.fail();
             return;
         }
 
+        int numAttributes = 0;
+
         for (auto** a = attributes; a[0] != nullptr; a += 2)
         {
-            if (! isNameJuceReads (a[0]))
+            if (++numAttributes > StateXmlReader::maxAttributes || ! isNameJuceReads (a[0]) || ! self.isNameWithinLimit (a[0]))
             {
                 self.fail();
                 return;
             }
         }
 
-        const auto tag = juce::String::fromUTF8 (name);
-        juce::XmlElement* element = nullptr;
+        auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
 
-        if (self.open.empty())
-        {
-            self.root = std::make_unique<juce::XmlElement> (tag);
-            element = self.root.get();
-        }
-        else
-        {
-            element = self.open.back()->createNewChildElement (tag);
-        }
-
-        // Expat has already refused duplicate names.
+        // Expat has already refused duplicate names. Setting one searches the
+        // element's list, which the limit above keeps short.
         for (auto** a = attributes; a[0] != nullptr && a[1] != nullptr; a += 2)
             element->setAttribute (juce::Identifier (juce::String::fromUTF8 (a[0])), juce::String::fromUTF8 (a[1]));
 
-        self.open.push_back (element);
+        auto* const raw = element.get();
+
+        if (self.open.empty())
+            self.root = std::move (element);
+        else
+            self.addChild (std::move (element));
+
+        self.open.push_back ({ raw, {} });
     }
 
     static void XMLCALL endElement (void* userData, const XML_Char*)
@@ -144,6 +178,12 @@ private:
             return;
 
         self.flushText();
+
+        auto& closing = self.open.back();
+
+        for (auto child = closing.children.rbegin(); child != closing.children.rend(); ++child)
+            closing.element->prependChildElement (child->release());
+
         self.open.pop_back();
 
         // JUCE reads the first element and ignores what follows it.
@@ -178,8 +218,8 @@ private:
             return;
 
         // A CDATA section is kept as it stands, even when empty or blank.
-        self.open.back()->addChildElement (juce::XmlElement::createTextElement (
-            juce::String::fromUTF8 (static_cast<const char*> (self.text.getData()), (int) self.text.getDataSize())));
+        self.addChild (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (
+            juce::String::fromUTF8 (static_cast<const char*> (self.text.getData()), (int) self.text.getDataSize()))));
         self.text.reset();
     }
 
@@ -196,7 +236,8 @@ private:
 
     XML_Parser parser;
     std::unique_ptr<juce::XmlElement> root;
-    std::vector<juce::XmlElement*> open;
+    std::vector<OpenElement> open;
+    std::unordered_set<std::string> names;
     juce::MemoryOutputStream text;
     bool failed = false;
     bool rootClosed = false;

@@ -16,6 +16,10 @@ public:
     // low enough that no document can exhaust the stack or the memory.
     static constexpr int maxDepth = 256;
     static constexpr size_t maxTextBytes = 1u << 20;
+    // Likewise far above the state's own two attributes and four names; they
+    // keep the cost of any document in proportion to its length.
+    static constexpr int maxAttributes = 64;
+    static constexpr size_t maxDistinctNames = 1024;
 
     // JUCE's binary state block: "VC2!", the text length as a signed 32-bit
     // integer, then the text. A length beyond the data reads the bytes present.
@@ -23,7 +27,9 @@ public:
 
     // A whole XML document in UTF-8; the text ends at its first zero byte.
     // Document type declarations are refused, as is anything expat finds
-    // not well-formed and any element or attribute name that JUCE's own
-    // parser would not read back; what follows the root element is ignored.
+    // not well-formed, any element or attribute name that JUCE's own parser
+    // would not read back, an element with more than maxAttributes and a
+    // document with more than maxDistinctNames names; what follows the root
+    // element is ignored.
     static std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes);
 };

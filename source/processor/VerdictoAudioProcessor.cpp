@@ -40,14 +40,81 @@ float meanRms (const std::vector<double>& energy, int numChannels, int numSample
     return sum / (float) numChannels;
 }
 
-// ValueTrees have nothing that holds XML text, and JUCE's parser has always
-// handed such text in; the tree built from the state is the same without it.
-void removeTextElements (juce::XmlElement& element)
+// The tree ValueTree::fromXml builds, less the XML's text elements, which
+// JUCE's parser has always handed in and a ValueTree has nothing to hold.
+// Built from the root down: a subtree appended to its parent tells every node
+// in it, so JUCE's own bottom-up build costs the nodes times the depth.
+void appendTreeFromXml (juce::ValueTree& parent, const juce::XmlElement& xml)
 {
-    element.deleteAllTextElements();
+    juce::ValueTree node;
+    const auto numAttributes = xml.getNumAttributes();
+    auto hasBinary = false;
 
-    for (auto* child : element.getChildIterator())
-        removeTextElements (*child);
+    for (int i = 0; i < numAttributes && ! hasBinary; ++i)
+        hasBinary = xml.getAttributeName (i).startsWith ("base64:");
+
+    if (hasBinary)
+    {
+        // JUCE decodes these into binary properties, its own way: let it read
+        // them from a childless copy of the element.
+        juce::XmlElement shallow (xml.getTagName());
+
+        for (int i = 0; i < numAttributes; ++i)
+            shallow.setAttribute (juce::Identifier (xml.getAttributeName (i)), xml.getAttributeValue (i));
+
+        node = juce::ValueTree::fromXml (shallow);
+    }
+    else
+    {
+        node = juce::ValueTree (juce::Identifier (xml.getTagName()));
+
+        for (int i = 0; i < numAttributes; ++i)
+            node.setProperty (juce::Identifier (xml.getAttributeName (i)), xml.getAttributeValue (i), nullptr);
+    }
+
+    if (parent.isValid())
+        parent.appendChild (node, nullptr);
+    else
+        parent = node;
+
+    for (auto* child : xml.getChildIterator())
+        if (! child->isTextElement())
+            appendTreeFromXml (node, *child);
+}
+
+// JUCE's parameter state sets a parameter from every child that names it, in
+// order, and then follows the last one. Only that last child is kept, so that
+// a parameter is set once, from a value that has passed the same checks as
+// any other; the returned child is invalid if none names it.
+juce::ValueTree keepLastChildNaming (juce::ValueTree& state, const juce::String& id)
+{
+    static const juce::Identifier idProperty ("id");
+    std::vector<juce::ValueTree> children;
+    int last = -1, naming = 0;
+
+    for (const auto& child : state)
+    {
+        if (child.getProperty (idProperty).toString() == id)
+        {
+            last = (int) children.size();
+            ++naming;
+        }
+
+        children.push_back (child);
+    }
+
+    if (naming > 1)
+    {
+        // Taken off from the end and put back in order: removing a child from
+        // the front or middle moves every child after it.
+        state.removeAllChildren (nullptr);
+
+        for (int i = 0; i < (int) children.size(); ++i)
+            if (i == last || children[(size_t) i].getProperty (idProperty).toString() != id)
+                state.appendChild (children[(size_t) i], nullptr);
+    }
+
+    return last >= 0 ? children[(size_t) last] : juce::ValueTree();
 }
 } // namespace
 
@@ -212,8 +279,8 @@ void VerdictoAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
-    removeTextElements (*xml);
-    auto newState = juce::ValueTree::fromXml (*xml);
+    juce::ValueTree newState;
+    appendTreeFromXml (newState, *xml);
 
     // JUCE resets a parameter that the incoming tree does not mention to its
     // default. A saved state that leaves a parameter out should leave it
@@ -223,22 +290,30 @@ void VerdictoAudioProcessor::setStateInformation (const void* data, int sizeInBy
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
         {
             const auto& id = ranged->paramID;
-            auto child = newState.getChildWithProperty ("id", id);
-
-            // The value is read by JUCE's number reader, which an exponent
-            // too long for an int throws into undefined behaviour.
-            if (const auto& value = child.getProperty ("value"); value.isString())
-                child.setProperty ("value", withBoundedExponents (value.toString()), nullptr);
-
-            // A value that reads as NaN is as unreadable as any other text
-            // that is no number, and must never reach the parameter.
-            if (child.isValid() && std::isnan ((float) child.getProperty ("value", 0.0f)))
-                child.setProperty ("value", 0.0, nullptr);
+            auto child = keepLastChildNaming (newState, id);
 
             if (! child.isValid())
             {
                 const auto current = (double) parameters.getRawParameterValue (id)->load();
                 newState.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", current } }), nullptr);
+                continue;
+            }
+
+            // JUCE gives a child without a value one, which the next save
+            // writes: an element already at the reader's limit would then
+            // be one it refuses.
+            if (! child.hasProperty ("value") && child.getNumProperties() >= StateXmlReader::maxAttributes)
+                return;
+
+            // The value is read here once, as JUCE reads it, but with an
+            // exponent that no longer overflows JUCE's number reader and a
+            // zero that stays zero. A value that reads as NaN is as
+            // unreadable as any other text that is no number, and must never
+            // reach the parameter.
+            if (const auto& value = child.getProperty ("value"); value.isString())
+            {
+                const auto read = withBoundedExponents (value.toString()).getDoubleValue();
+                child.setProperty ("value", std::isnan (read) ? 0.0 : read, nullptr);
             }
         }
     }

@@ -8,9 +8,11 @@
 #include "ClapHostTestSupport.h"
 #include "ClapModule.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 using namespace ClapHostTestSupport;
 
@@ -280,4 +282,94 @@ TEST_F (ClapHostRobustness, TextsWithoutANumberAndValuesThatAreNoneAreRefused)
     }
 
     EXPECT_DOUBLE_EQ (level(), 0.25);
+}
+
+TEST_F (ClapHostRobustness, LevelTextsReadAsTheirNumberOrAreRefused)
+{
+    const auto read = [&] (const std::string& text) -> std::optional<double>
+    {
+        auto value = -1.0;
+        if (! params().text_to_value (&plugin(), levelId, text.c_str(), &value))
+            return std::nullopt;
+        return value;
+    };
+
+    // Zero is 0 dB, whatever its exponent.
+    for (const auto* text : { "0e400", "-0e400", "0e12345678901234567890", "-0.000E+999 dB" })
+        EXPECT_EQ (read (text), 0.5) << text;
+
+    // A text that is not UTF-8 anywhere in it is refused: cut sequences,
+    // stray continuation bytes, overlong forms, surrogates, beyond U+10FFFF.
+    const std::string good = "-6.25 dB";
+    ASSERT_NE (read (good), std::nullopt);
+
+    for (const auto* broken : { "\xc3", "\xe2\x82", "\xf0\x9f\x8e", "\x80", "\xff", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80" })
+        for (size_t at = 0; at <= good.size(); ++at)
+            EXPECT_EQ (read (good.substr (0, at) + broken + good.substr (at)), std::nullopt) << at << ": " << broken;
+
+    // Long texts are read in a time in proportion to their length, on the
+    // host's main thread: milliseconds, where a growing step takes seconds.
+    const struct { std::string text; double value; } longTexts[] = {
+        { "1 " + std::string (1u << 20, 'e'), 0.5 + 1.0 / 12.0 },
+        { "-6 " + std::string (1u << 20, 'E'), 0.47 },
+        { "-6 " + std::string (16u << 20, 'e'), 0.47 },
+    };
+
+    for (const auto& t : longTexts)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto value = read (t.text);
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        ASSERT_NE (value, std::nullopt) << t.text.substr (0, 4);
+        EXPECT_NEAR (*value, t.value, 1.0e-6) << t.text.substr (0, 4);
+        // Generous for a loaded machine and a sanitizer's build.
+        EXPECT_LT (seconds, 5.0) << t.text.substr (0, 4);
+    }
+}
+
+// However many children name the level, it reads as the last would alone,
+// and only that one is kept.
+TEST_F (ClapHostRobustness, ALevelNamedTwiceReadsAsItWouldAlone)
+{
+    const struct { const char* value; double normalised; } cases[] = {
+        { "1e3000000000", 1.0 }, { "-1e3000000000", 0.0 }, { "nan", 0.5 }, { "-6", 0.47 }, { "0e400", 0.5 }, { "-0e400", 0.5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto* before : { "-20", "1e3000000000", "nan" })
+        {
+            flushLevel (0.75);
+            const auto text = std::string (R"(<?xml version="1.0" encoding="UTF-8"?> <Parameters><PARAM id="level" value=")") + before
+                            + R"("/><PARAM id="level" value=")" + c.value + R"("/></Parameters>)";
+            EXPECT_TRUE (load (stateBlock (text))) << before << ", " << c.value;
+            EXPECT_NEAR (level(), c.normalised, 1.0e-6) << before << ", " << c.value;
+            EXPECT_EQ (save().find (std::string ("\"") + before + "\""), std::string::npos) << before << ", " << c.value;
+        }
+    }
+}
+
+TEST_F (ClapHostRobustness, LargeStatesAreReadOrRefusedInTimeInProportionToTheirLength)
+{
+    const auto normalised = [] (float db) { return db <= 0.0f ? (db + 100.0) / 200.0 : 0.5 + db / 12.0; };
+
+    for (const auto& large : largeStateTexts())
+    {
+        flushLevel (0.75);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ (load (stateBlock (large.text)), large.levelDb.has_value()) << large.what;
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+
+        // Generous for a loaded machine and a sanitizer's build.
+        EXPECT_LT (seconds, 10.0) << large.what;
+        EXPECT_NEAR (level(), large.levelDb ? normalised (*large.levelDb) : 0.75, 1.0e-6) << large.what;
+    }
+
+    // Sixteen times as much is refused at once.
+    std::string huge = R"(<?xml version="1.0" encoding="UTF-8"?> <Parameters>)";
+    for (int i = 0; i < (4 << 20); ++i)
+        huge += "<a/>";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE (load (stateBlock (huge + "</Parameters>")));
+    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 10.0);
 }
