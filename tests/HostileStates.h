@@ -69,11 +69,12 @@ inline std::vector<LargeState> largeStateTexts (size_t bytes = (1u << 20) - 64)
         return [=] (size_t i) { return before + std::to_string (i) + after; };
     };
 
+    // As deep as a state may be: 32 levels, the root's among them.
     std::string deep;
-    for (int i = 0; i < 250; ++i)
+    for (int i = 0; i < 30; ++i)
         deep += "<d>";
     std::string deepEnd;
-    for (int i = 0; i < 250; ++i)
+    for (int i = 0; i < 30; ++i)
         deepEnd += "</d>";
 
     return {

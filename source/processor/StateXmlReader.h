@@ -13,8 +13,11 @@ class StateXmlReader
 {
 public:
     // Far above what the plug-in writes (two levels, about a hundred bytes),
-    // low enough that no document can exhaust the stack or the memory.
-    static constexpr int maxDepth = 256;
+    // low enough that no document can exhaust the stack or the memory, and
+    // that its tree stays quick to take apart: when JUCE deletes a ValueTree,
+    // each node hears of every one of its ancestors going, a cost of the
+    // nodes times the depth.
+    static constexpr int maxDepth = 32;
     static constexpr size_t maxTextBytes = 1u << 20;
     // Likewise far above the state's own two attributes and four names; they
     // keep the cost of any document in proportion to its length.
