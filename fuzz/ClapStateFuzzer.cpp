@@ -17,7 +17,6 @@
 #include <clap/entry.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -134,7 +133,6 @@ struct Harness
     const clap_plugin_params_t* params = nullptr;
     const clap_plugin_state_t* state = nullptr;
     std::string baseline;
-    unsigned runs = 0;
 };
 
 Harness& harness()
@@ -148,10 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& h = harness();
 
-    // Let the plug-in's share of the host's main loop run now and then.
-    if (++h.runs % 1000 == 0)
-        h.host.pump (std::chrono::milliseconds (1));
-
     FUZZ_CHECK (h.load (h.baseline));
     FUZZ_CHECK (h.save() == h.baseline);
 
@@ -162,6 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     FuzzedStream stream (data + (size > 0 ? 1 : 0), numControl, content, contentSize);
     const auto loaded = h.state->load (h.plugin, stream.get());
+
+    // Answer the plug-in's requests for a main-thread callback, as a host
+    // would. Its timers are left alone: what they find to do depends on
+    // the clock, and the same inputs must take the same course every run.
+    if (h.host.callbackRequests.exchange (0) > 0)
+        h.plugin->on_main_thread (h.plugin);
 
     const auto value = h.level();
     FUZZ_CHECK (std::isfinite (value) && value >= 0.0 && value <= 1.0);
