@@ -176,18 +176,6 @@ void ClapTestHost::pump (std::chrono::milliseconds duration)
     }
 }
 
-void ClapTestHost::fireTimers()
-{
-    if (const auto* timerExtension = extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT))
-    {
-        // The plug-in may (un)register timers from on_timer: work on a copy.
-        const auto registered = timers;
-
-        for (const auto& entry : registered)
-            timerExtension->on_timer (instance, entry.first);
-    }
-}
-
 void ClapTestHost::onAudioThread (const std::function<void()>& call)
 {
     std::thread audio ([&call]

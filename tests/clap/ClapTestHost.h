@@ -56,10 +56,6 @@ public:
     // timers are handed to the plug-in, as a DAW's event loop would.
     void pump (std::chrono::milliseconds duration);
 
-    // Hands each of the plug-in's timers to it once, due or not: the same
-    // work however fast the machine, as a fuzzer's runs need.
-    void fireTimers();
-
     // Runs a call on an audio thread of the host's and waits for it.
     void onAudioThread (const std::function<void()>& call);
 
