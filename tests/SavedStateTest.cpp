@@ -314,3 +314,29 @@ TEST_F (SavedStateTest, WhatItSavesAfterAStateAtTheLimitsReadsBack)
         EXPECT_EQ (save(), saved) << what;
     }
 }
+
+// What the plug-in did not write comes back with the next save as it came,
+// and a state saved after any other loads back to the same bytes, its level
+// as the parameter holds it: attributes the plug-in has no use for, even ones
+// named as base64 data (JUCE would decode those into a block of whatever size
+// their text names, gigabytes from a few bytes), and a level's text.
+TEST_F (SavedStateTest, WhatItDidNotWriteIsSavedBackAsItCame)
+{
+    const struct { const char* child; float levelDb; const char* kept; } cases[] = {
+        { R"(<PARAM id="level" value="90e-5e99;9y9"/>)", 0.0009f, "" },
+        { R"(<PARAM id="level" value="-6" base64:x="5555555555.zz" base64:value="99999999999.AAAA"/>)", -6.0f,
+          R"( base64:x="5555555555.zz" base64:value="99999999999.AAAA"/>)" },
+        { R"(<PARAM id="level" value="-6"/><OTHER base64:id="-7.AAAA"/>)", -6.0f, R"(<OTHER base64:id="-7.AAAA"/>)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        load (makeBlock (stateText (juce::String ("<Parameters>") + c.child + "</Parameters>")));
+        EXPECT_NEAR (levelDb(), c.levelDb, 1.0e-5f) << c.child;
+
+        const auto saved = save();
+        EXPECT_TRUE (textOf (saved).contains (c.kept)) << textOf (saved);
+        load (saved);
+        EXPECT_EQ (save(), saved) << c.child;
+    }
+}

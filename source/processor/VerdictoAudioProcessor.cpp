@@ -40,37 +40,23 @@ float meanRms (const std::vector<double>& energy, int numChannels, int numSample
     return sum / (float) numChannels;
 }
 
-// The tree ValueTree::fromXml builds, less the XML's text elements, which
-// JUCE's parser has always handed in and a ValueTree has nothing to hold.
-// Built from the root down: a subtree appended to its parent tells every node
-// in it, so JUCE's own bottom-up build costs the nodes times the depth.
+// The tree of a saved state: a node per element, a text property per
+// attribute, as ValueTree::fromXml builds it, less the XML's text elements,
+// which JUCE's parser has always handed in and a ValueTree has nothing to
+// hold. Two things differ from JUCE's own build:
+// - An attribute whose name starts with "base64:" stays text. JUCE would
+//   decode it into a block whose size the text itself names, up to gigabytes
+//   from a few bytes; the plug-in never writes one, and kept as text it is
+//   written back as it came.
+// - The tree is built from the root down: a subtree appended to its parent
+//   tells every node in it, so JUCE's bottom-up build costs the nodes times
+//   the depth.
 void appendTreeFromXml (juce::ValueTree& parent, const juce::XmlElement& xml)
 {
-    juce::ValueTree node;
-    const auto numAttributes = xml.getNumAttributes();
-    auto hasBinary = false;
+    juce::ValueTree node { juce::Identifier (xml.getTagName()) };
 
-    for (int i = 0; i < numAttributes && ! hasBinary; ++i)
-        hasBinary = xml.getAttributeName (i).startsWith ("base64:");
-
-    if (hasBinary)
-    {
-        // JUCE decodes these into binary properties, its own way: let it read
-        // them from a childless copy of the element.
-        juce::XmlElement shallow (xml.getTagName());
-
-        for (int i = 0; i < numAttributes; ++i)
-            shallow.setAttribute (juce::Identifier (xml.getAttributeName (i)), xml.getAttributeValue (i));
-
-        node = juce::ValueTree::fromXml (shallow);
-    }
-    else
-    {
-        node = juce::ValueTree (juce::Identifier (xml.getTagName()));
-
-        for (int i = 0; i < numAttributes; ++i)
-            node.setProperty (juce::Identifier (xml.getAttributeName (i)), xml.getAttributeValue (i), nullptr);
-    }
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+        node.setProperty (juce::Identifier (xml.getAttributeName (i)), xml.getAttributeValue (i), nullptr);
 
     if (parent.isValid())
         parent.appendChild (node, nullptr);
@@ -305,15 +291,19 @@ void VerdictoAudioProcessor::setStateInformation (const void* data, int sizeInBy
             if (! child.hasProperty ("value") && child.getNumProperties() >= StateXmlReader::maxAttributes)
                 return;
 
-            // The value is read here once, as JUCE reads it, but with an
-            // exponent that no longer overflows JUCE's number reader and a
-            // zero that stays zero. A value that reads as NaN is as
-            // unreadable as any other text that is no number, and must never
-            // reach the parameter.
+            // JUCE's number reader must never see an exponent that overflows
+            // it, and must read a zero as zero; the text stays as it was
+            // otherwise, so that a state saves back as it was loaded. A value
+            // that reads as NaN is as unreadable as any other text that is no
+            // number, and must never reach the parameter.
             if (const auto& value = child.getProperty ("value"); value.isString())
             {
-                const auto read = withBoundedExponents (value.toString()).getDoubleValue();
-                child.setProperty ("value", std::isnan (read) ? 0.0 : read, nullptr);
+                const auto bounded = withBoundedExponents (value.toString());
+
+                if (std::isnan (bounded.getDoubleValue()))
+                    child.setProperty ("value", 0.0, nullptr);
+                else
+                    child.setProperty ("value", bounded, nullptr);
             }
         }
     }
