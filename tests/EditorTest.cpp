@@ -8,6 +8,7 @@
 #include "editor/VerdictoAudioProcessorEditor.h"
 
 #include "BinaryData.h"
+#include "GestureCount.h"
 
 #include <gtest/gtest.h>
 
@@ -1438,6 +1439,56 @@ TEST_F (EditorTest, KnobShowsTheLevelAtOnceAndTurnsIt)
 
     knob.setValue (knob.proportionOfLengthToValue (0.75), juce::sendNotificationSync);
     EXPECT_NEAR (level->getValue(), 0.75f, 1.0e-6f);
+}
+
+// Hosts close the window while the knob is held: the host still hears the
+// end of every gesture it heard begin, once, and nothing for a knob left
+// alone. Each case has a processor of its own, destroyed at its end, where a
+// debug build checks that no gesture is left open.
+TEST (EditorGestures, ClosingTheWindowEndsTheKnobsGestureOnce)
+{
+    const struct
+    {
+        const char* name;
+        bool press, turn, letGo;
+        int gestures;
+    } cases[] = {
+        { "left alone", false, false, false, 0 },
+        { "held still", true, false, false, 1 },
+        { "held and turned", true, true, false, 1 },
+        { "turned and let go", true, true, true, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VerdictoAudioProcessor processor;
+        auto* level = processor.parameters.getParameter ("level");
+        GestureCount count (processor, *level);
+
+        auto editor = std::make_unique<Editor> (processor);
+        editor->setVisible (true);
+        auto& knob = editor->getLevelKnob();
+        const auto centre = knob.getLocalBounds().getCentre();
+        const auto below = centre.translated (0, 40);
+
+        if (c.press)
+            knob.mouseDown (mouseEvent (knob, centre, juce::ModifierKeys::leftButtonModifier));
+
+        if (c.turn)
+        {
+            knob.mouseDrag (mouseEvent (knob, below, juce::ModifierKeys::leftButtonModifier));
+            EXPECT_LT (level->getValue(), 0.5f) << "the drag down turned the knob down";
+        }
+
+        if (c.letGo)
+            knob.mouseUp (mouseEvent (knob, below, {}));
+
+        EXPECT_EQ (count.begins, c.gestures);
+        editor.reset();
+        EXPECT_EQ (count.begins, c.gestures);
+        EXPECT_EQ (count.ends, c.gestures);
+    }
 }
 
 TEST_F (EditorTest, ClosingDuringAnAnalysisLeavesNothingBehind)

@@ -10,6 +10,7 @@
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 #undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
 
+#include "GestureCount.h"
 #include "gui/HostWindow.h"
 #include "gui/ProcessUsage.h"
 #include "gui/XDisplay.h"
@@ -365,6 +366,37 @@ TEST_F (Vst3HostGui, AClickOnTheFirstPadIsHeardInTheNextBlocks)
     clickAt (110.14f, 234.68f);
     EXPECT_TRUE (waitUntil ([&] { return audio->addedPeak > 0.01f; }, std::chrono::seconds (10)))
         << "no pad sound after the click";
+}
+
+// Hosts close the window while the user holds the knob: the host hears the
+// end of the gesture it heard begin (the component handler's endEdit after
+// its beginEdit), once, whether or not the button is let go later.
+TEST_F (Vst3HostGui, ClosingTheWindowWhileTheKnobIsHeldEndsItsGesture)
+{
+    auto* level = parameterNamed (*plugin, "Level");
+    ASSERT_NE (level, nullptr);
+    const auto before = level->getValue();
+    GestureCount gestures (*plugin, *level);
+
+    openWindow();
+    waitForWindowDrawnAt (1050, 700);
+    const auto w = pluginWindow();
+    ASSERT_NE (w, 0u);
+    const auto knob = inWindow (103.41f, 469.82f, x.sizeOf (w).first); // its centre
+
+    // Held, and dragged down: the knob turns the level down.
+    x.press (w, knob.x, knob.y);
+    EXPECT_TRUE (waitUntil ([&] { return gestures.begins > 0; })) << "no gesture began";
+    x.moveTo (w, knob.x, knob.y + 40);
+    EXPECT_TRUE (waitUntil ([&] { return level->getValue() < before; })) << "the knob did not turn";
+
+    closeWindow();
+    EXPECT_TRUE (waitUntil ([&] { return gestures.ends > 0; }, std::chrono::seconds (5))) << "the gesture never ended";
+    x.release();
+    pump (100);
+
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
 }
 
 TEST_F (Vst3HostGui, GoesThroughEveryStateOfTheAnalysis)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "BitIdentical.h"
+#include "GestureCount.h"
 #include "HostileStates.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,7 @@ protected:
 
     static juce::AudioProcessorParameter* levelOf (juce::AudioPluginInstance& instance)
     {
-        for (auto* p : instance.getParameters())
-            if (p->getName (100) == "Level")
-                return p;
-
-        return nullptr;
+        return parameterNamed (instance, "Level");
     }
 
     // Lets the plug-in finish what it posted to the message thread before it goes.

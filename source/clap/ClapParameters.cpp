@@ -3,6 +3,7 @@
 #include "processor/NumberText.h"
 #include "processor/Utf8.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -15,6 +16,8 @@ ClapParameters::ClapParameters (juce::AudioProcessor& p, const ClapHost& h) : pr
         jassert (find (id) == nullptr); // two parameter ids with the same hash
         entries.push_back ({ parameter, id });
     }
+
+    gestures.resize (entries.size(), Gesture::none);
 
     processor.addListener (this);
 }
@@ -283,17 +286,39 @@ void ClapParameters::queueForHost (uint16_t type, int index, float value)
             startTimer (collectionWaitMs);
     }
 
-    // A full queue means the host has stopped collecting; the value itself is
-    // still current and the host reads it back when it rescans.
-    if (queue.getFreeSpace() < 1)
+    if (! makeRoomFor (type, gestures[(size_t) index]))
         return;
 
     {
         const auto scope = queue.write (1);
+        jassert (scope.blockSize1 == 1); // makeRoomFor kept the slot
         queued[(size_t) scope.startIndex1] = { type, entries[(size_t) index].id, (double) value };
     }
 
     host.requestParameterFlush();
+}
+
+bool ClapParameters::makeRoomFor (uint16_t type, Gesture& gesture)
+{
+    // The host hears the end of every gesture it heard begin, and no end of
+    // one it did not: each open gesture keeps a slot for its end.
+    if (type == CLAP_EVENT_PARAM_GESTURE_END)
+        return std::exchange (gesture, Gesture::none) == Gesture::queued;
+
+    // A full queue means the host has stopped collecting; a dropped value is
+    // still current and the host reads it back when it rescans.
+    const auto isBegin = type == CLAP_EVENT_PARAM_GESTURE_BEGIN;
+    const auto fits = queue.getFreeSpace() - openGestures() >= (isBegin ? 2 : 1);
+
+    if (isBegin)
+        gesture = fits ? Gesture::queued : Gesture::dropped;
+
+    return fits;
+}
+
+int ClapParameters::openGestures() const noexcept
+{
+    return (int) std::count (gestures.begin(), gestures.end(), Gesture::queued);
 }
 
 void ClapParameters::timerCallback()

@@ -86,11 +86,21 @@ private:
         double value;
     };
 
+    // Where the editor's current gesture on a parameter stands in the queue.
+    enum class Gesture : uint8_t
+    {
+        none,
+        queued, // its begin is queued or sent, a slot is kept for its end
+        dropped // its begin found no room, so its end is dropped too
+    };
+
     juce::AudioProcessorParameter* find (clap_id id) const noexcept;
     void applyEvent (const clap_event_header_t& header);
     void writeOutputEvents (const clap_output_events_t& out);
     bool isChangeFromEditor() const noexcept;
     void queueForHost (uint16_t type, int index, float value);
+    bool makeRoomFor (uint16_t type, Gesture& gesture);
+    int openGestures() const noexcept;
     void tellHostOfEditorChanges();
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
@@ -107,6 +117,7 @@ private:
     // Written by the message thread only, read by whoever runs process() or flush().
     juce::AbstractFifo queue { queueSize };
     std::array<PendingEvent, (size_t) queueSize> queued {};
+    std::vector<Gesture> gestures; // by parameter index, message thread only
 
     std::atomic<bool> applyingHostChange { false };
     std::atomic<bool> hostNoticePending { false };

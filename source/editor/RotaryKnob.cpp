@@ -14,6 +14,22 @@ RotaryKnob::RotaryKnob (juce::Image image)
 
 RotaryKnob::~RotaryKnob() = default;
 
+void RotaryKnob::endDrag()
+{
+    if (getThumbBeingDragged() < 0)
+        return;
+
+    // The slider's own release clears its drag state along with telling the
+    // listeners; a release at the centre, where the drag began or not, is as
+    // good as any for a knob whose window is going.
+    const auto centre = getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    juce::Slider::mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), centre, juce::ModifierKeys(),
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, this, this, now, centre, now, 1, true });
+}
+
 float RotaryKnob::angleForProportion (double proportion) noexcept
 {
     return (float) proportion * 5.23598f - 2.61799f;

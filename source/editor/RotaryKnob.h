@@ -12,6 +12,11 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    // Ends a drag in progress as letting go of the mouse would: the knob's
+    // listeners hear the drag's end once, and nothing is left to end later.
+    // Does nothing while the knob is not held.
+    void endDrag();
+
     // The image's rotation in radians for a proportion of the range (0..1).
     static float angleForProportion (double proportion) noexcept;
 

@@ -117,6 +117,11 @@ VerdictoAudioProcessorEditor::VerdictoAudioProcessorEditor (VerdictoAudioProcess
 VerdictoAudioProcessorEditor::~VerdictoAudioProcessorEditor()
 {
     stopTimer();
+
+    // Hosts close the window while the knob is held. The knob's binding to
+    // "level" goes before the knob, so the drag is ended here, while the
+    // binding still hands its end to the host: every gesture begun is ended.
+    levelKnob->endDrag();
 }
 
 void VerdictoAudioProcessorEditor::setScaleFactor (float newScale)

@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -441,6 +442,57 @@ TEST_F (ClapHostWindow, AClickOnTheFirstPadIsHeardInTheNextBlocks)
     gui->destroy (plugin);
     host.onAudioThread ([&] { plugin->stop_processing (plugin); });
     plugin->deactivate (plugin);
+}
+
+// Hosts close the window while the user holds the knob: the gesture's end
+// reaches the host, once and after the gesture's last value, through the
+// flush the plug-in asks for (a host that is not processing flushes then).
+TEST_F (ClapHostWindow, ClosingTheWindowWhileTheKnobIsHeldEndsItsGesture)
+{
+    const auto* params = host.extension<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    ASSERT_NE (params, nullptr);
+
+    const InputEvents noInput;
+    OutputEvents out;
+    int flushesAnswered = 0;
+    const auto flushIfAsked = [&]
+    {
+        if (host.flushRequests > flushesAnswered)
+        {
+            flushesAnswered = host.flushRequests;
+            params->flush (plugin, noInput.get(), out.get());
+        }
+    };
+
+    const auto received = [&] (uint16_t type)
+    {
+        flushIfAsked();
+        return std::count_if (out.received.begin(), out.received.end(),
+                              [type] (const OutputEvents::Event& e) { return e.type == type && e.paramId == levelId; });
+    };
+
+    ASSERT_TRUE (open());
+    waitForWindowDrawnAt (1050, 700);
+    const auto w = editorWindow();
+    ASSERT_NE (w, 0u);
+    // The knob's centre, at 1050 x 700 (1.4 pixels per design unit).
+    const auto knobX = (int) std::lround (103.41 * 1.4), knobY = (int) std::lround (469.82 * 1.4);
+
+    // Held, and dragged down: values follow the gesture's begin.
+    x.press (w, knobX, knobY);
+    EXPECT_TRUE (waitUntil ([&] { return received (CLAP_EVENT_PARAM_GESTURE_BEGIN) > 0; }, 10s)) << "no gesture began";
+    x.moveTo (w, knobX, knobY + 40);
+    EXPECT_TRUE (waitUntil ([&] { return received (CLAP_EVENT_PARAM_VALUE) > 0; }, 10s)) << "the knob did not turn";
+
+    gui->destroy (plugin);
+    x.release();
+    host.pump (100ms);
+
+    EXPECT_EQ (received (CLAP_EVENT_PARAM_GESTURE_BEGIN), 1);
+    EXPECT_EQ (received (CLAP_EVENT_PARAM_GESTURE_END), 1);
+    ASSERT_FALSE (out.received.empty());
+    EXPECT_EQ (out.received.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ (out.received.back().type, CLAP_EVENT_PARAM_GESTURE_END);
 }
 
 TEST_F (ClapHostWindow, OpensAndCloses200TimesWithoutGrowing)

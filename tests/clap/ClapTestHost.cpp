@@ -215,12 +215,16 @@ void InputEvents::addParamValue (clap_id id, double value, uint32_t time, uint16
     events.push_back (event);
 }
 
-OutputEvents::OutputEvents()
+OutputEvents::OutputEvents (size_t maxEvents) : capacity (maxEvents)
 {
     list.ctx = this;
     list.try_push = [] (const clap_output_events_t* l, const clap_event_header_t* header)
     {
-        auto& received = static_cast<OutputEvents*> (l->ctx)->received;
+        auto& self = *static_cast<OutputEvents*> (l->ctx);
+        auto& received = self.received;
+
+        if (received.size() >= self.capacity)
+            return false;
 
         if (header->type == CLAP_EVENT_PARAM_VALUE)
         {

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -112,13 +113,15 @@ public:
         }
     };
 
-    OutputEvents();
+    // Takes at most capacity events, as a host's list of a fixed size does.
+    explicit OutputEvents (size_t capacity = std::numeric_limits<size_t>::max());
 
     const clap_output_events_t* get() const noexcept { return &list; }
 
     std::vector<Event> received;
 
 private:
+    size_t capacity;
     clap_output_events_t list {};
 };
 

@@ -28,9 +28,10 @@ protected:
     }
 
     // What a host collects from the params flush while the plug-in is inactive.
-    std::vector<OutputEvents::Event> flush (const InputEvents& in = {})
+    std::vector<OutputEvents::Event> flush (const InputEvents& in = {},
+                                           size_t hostTakes = std::numeric_limits<size_t>::max())
     {
-        OutputEvents out;
+        OutputEvents out (hostTakes);
         params->flush (plugin, in.get(), out.get());
         return out.received;
     }
@@ -145,6 +146,84 @@ TEST_F (ClapWrapper, EditorChangesTheHostLeavesWaitingAreAnnouncedByARescan)
     parameters.timerCallback();
     EXPECT_EQ (host.dirtyMarks, 1);
     EXPECT_EQ (host.valueRescans, 1);
+}
+
+// A host that leaves the editor's changes waiting while the knob goes on
+// moving fills the queue they wait in. Whatever it collects afterwards ends
+// each gesture it heard begin once, after the gesture's values, and holds no
+// end of a gesture whose begin found no room.
+TEST_F (ClapWrapper, GesturesStayWholeWhenTheEditorOutrunsTheHost)
+{
+    constexpr int flood = 1100; // more changes than the queue holds
+
+    struct Case
+    {
+        const char* what;
+        int valuesBefore;         // moves outside a gesture, left waiting
+        size_t takenBefore;       // of those, how many the host then collects
+        int valuesInDrag;
+        bool collectedInDrag;     // all waiting, after the drag's first value
+        bool heardAsGesture;
+        bool everyValueHeard;
+    };
+
+    const Case cases[] {
+        { "a short drag", 0, 0, 2, false, true, true },
+        { "a drag longer than the queue", 0, 0, flood, false, true, false },
+        { "a begin with room for itself but not its end", flood, 1, 3, false, false, false },
+        { "a begin into a full queue, the rest collected in the drag", flood, 0, 3, true, false, false },
+    };
+
+    using E = OutputEvents::Event;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<E> heard;
+        const auto collect = [&] (size_t hostTakes)
+        {
+            const auto events = flush ({}, hostTakes);
+            heard.insert (heard.end(), events.begin(), events.end());
+        };
+        const auto move = [&] (int times)
+        {
+            for (int i = 0; i < times; ++i)
+                level->setValueNotifyingHost ((float) (i % 1000) / 1000.0f);
+        };
+
+        move (c.valuesBefore);
+        collect (c.takenBefore);
+        level->beginChangeGesture();
+        move (1);
+
+        if (c.collectedInDrag)
+            collect (std::numeric_limits<size_t>::max());
+
+        move (c.valuesInDrag - 1);
+        level->endChangeGesture();
+        collect (std::numeric_limits<size_t>::max());
+
+        std::vector<uint16_t> gestureEvents;
+
+        for (const auto& event : heard)
+            if (event.type != CLAP_EVENT_PARAM_VALUE)
+                gestureEvents.push_back (event.type);
+
+        if (c.heardAsGesture)
+        {
+            EXPECT_EQ (gestureEvents, (std::vector<uint16_t> { CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_GESTURE_END }));
+            EXPECT_EQ (heard.back().type, CLAP_EVENT_PARAM_GESTURE_END);
+        }
+        else
+        {
+            EXPECT_TRUE (gestureEvents.empty());
+        }
+
+        if (c.everyValueHeard)
+        {
+            EXPECT_EQ (heard.size() - gestureEvents.size(), (size_t) (c.valuesBefore + c.valuesInDrag));
+        }
+    }
 }
 
 TEST_F (ClapWrapper, EditorChangesTheHostCollectsOnlyMarkTheProjectChanged)

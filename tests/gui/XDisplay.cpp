@@ -236,9 +236,26 @@ Picture Connection::grab (Window window) const
 
 void Connection::click (Window window, int x, int y) const
 {
+    press (window, x, y);
+    release();
+}
+
+void Connection::moveTo (Window window, int x, int y) const
+{
     const auto [left, top] = rootPositionOf (window);
     XTestFakeMotionEvent (display, DefaultScreen (display), left + x, top + y, CurrentTime);
+    XSync (display, False);
+}
+
+void Connection::press (Window window, int x, int y) const
+{
+    moveTo (window, x, y);
     XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XSync (display, False);
+}
+
+void Connection::release() const
+{
     XTestFakeButtonEvent (display, 1, False, CurrentTime);
     XSync (display, False);
 }

@@ -71,6 +71,12 @@ public:
     // server as a real pointer's would be.
     void click (Window, int x, int y) const;
 
+    // The same in steps, for a drag: the pointer moved to (x, y) in the
+    // window's coordinates, the left button pressed there and held, and let go.
+    void moveTo (Window, int x, int y) const;
+    void press (Window, int x, int y) const;
+    void release() const;
+
     Connection (const Connection&) = delete;
     Connection& operator= (const Connection&) = delete;
 
