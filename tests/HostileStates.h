@@ -50,7 +50,16 @@ struct LargeState
     std::optional<float> levelDb; // none: refused
 };
 
-inline std::vector<LargeState> largeStateTexts (size_t bytes = (1u << 20) - 64)
+// A megabyte, just within what a state may hold, in an optimised build. A
+// debug or sanitizer build runs some fifty times slower, so it reads an
+// eighth of that: a growing step still takes it minutes, a steady one seconds.
+#ifdef NDEBUG
+constexpr size_t largeStateBytes = (1u << 20) - 64;
+#else
+constexpr size_t largeStateBytes = (1u << 17) - 64;
+#endif
+
+inline std::vector<LargeState> largeStateTexts (size_t bytes = largeStateBytes)
 {
     const std::string head = R"(<?xml version="1.0" encoding="UTF-8"?> <Parameters>)";
     const std::string level = R"(<PARAM id="level" value="-6"/>)";
