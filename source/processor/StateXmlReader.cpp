@@ -104,14 +104,13 @@ private:
     // proportion to their square, and the memory stays.
     bool isNameWithinLimit (const XML_Char* name)
     {
-        if (names.count (name) > 0)
+        if (names.size() < StateXmlReader::maxDistinctNames)
+        {
+            names.insert (name);
             return true;
+        }
 
-        if (names.size() >= StateXmlReader::maxDistinctNames)
-            return false;
-
-        names.insert (name);
-        return true;
+        return names.count (name) > 0;
     }
 
     void flushText()
