@@ -67,7 +67,7 @@ inline juce::String withBoundedExponents (const juce::String& text)
     const auto* copiedUpTo = begin;
 
     // The run of digits and one point just before the character at p.
-    auto mantissaDigits = 0;
+    auto mantissaHasDigits = false;
     auto mantissaIsZero = true;
     auto pointSeen = false;
 
@@ -77,7 +77,7 @@ inline juce::String withBoundedExponents (const juce::String& text)
 
         if (isDecimalDigit (c))
         {
-            ++mantissaDigits;
+            mantissaHasDigits = true;
             mantissaIsZero = mantissaIsZero && c == '0';
             ++p;
             continue;
@@ -90,8 +90,8 @@ inline juce::String withBoundedExponents (const juce::String& text)
             continue;
         }
 
-        const auto zeroMantissa = mantissaDigits > 0 && mantissaIsZero;
-        mantissaDigits = 0;
+        const auto zeroMantissa = mantissaHasDigits && mantissaIsZero;
+        mantissaHasDigits = false;
         mantissaIsZero = true;
         pointSeen = false;
         ++p;
